@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace store {
+
+// The one error the notes file raises. Its what() is the text the user is shown.
+class NotesError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The message for a failure to open or read the notes, given the errno value.
+std::string readErrorMessage(int err);
+
+// The message for a failure to create the notes file: names the file by its absolute
+// path and gives the system's own text for err, without trailing full stops, spaces
+// or control characters.
+std::string createErrorMessage(const std::string& fileName, int err);
+
+// The message for a write that could not store every byte.
+inline constexpr char StreamWriteError[] = "Stream write error";
+
+} // namespace store

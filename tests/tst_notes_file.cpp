@@ -1,0 +1,360 @@
+#include "store/notes_error.h"
+#include "store/notes_file.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What the sheet holds after a load: each line followed by CR LF.
+QByteArray loadSheet(const QString& path)
+{
+    QByteArray sheet;
+    store::LoadNotes(path.toStdString(), [&](std::string_view line) {
+        sheet.append(line.data(), qsizetype(line.size()));
+        sheet.append("\r\n");
+    });
+    return sheet;
+}
+
+void saveSheet(const QString& path, const QByteArray& sheet)
+{
+    store::SaveNotes(path.toStdString(), std::string_view(sheet.constData(), sheet.size()));
+}
+
+// The message of the NotesError that action throws, or "<no error>".
+template <typename Action> QString errorOf(Action action)
+{
+    try {
+        action();
+    } catch (const store::NotesError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return "<no error>";
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Makes writes beyond limit bytes fail with EFBIG, the way a full disk fails them, for as
+// long as the object lives. Works for root too, unlike permission bits.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        const rlimit lowered{limit, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int) = nullptr;
+};
+
+// Sets or clears the immutable attribute, which stops even root from writing.
+bool setImmutable(const QString& path, bool on)
+{
+    return QProcess::execute("chattr", {on ? "+i" : "-i", path}) == 0;
+}
+
+} // namespace
+
+class tst_NotesFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void loadsLines_data();
+    void loadsLines();
+    void loadsVeryLongLine();
+    void loadFailures_data();
+    void loadFailures();
+    void readErrorMessages_data();
+    void readErrorMessages();
+    void createErrorMessageNamesAbsolutePath();
+    void roundTripsEveryByteValue();
+    void savesEmptySheetAsEmptyFile();
+    void saveFailures_data();
+    void saveFailures();
+    void failedSaveKeepsOldFile();
+    void refusesImmutableFile();
+    void writesInPlaceWhenFolderRefusesNewFiles();
+    void keepsPermissionBits();
+    void keepsSymbolicLink();
+    void removesStaleTemporaries();
+    void usesWorkingFolderAtEachCall();
+
+private:
+    std::unique_ptr<QTemporaryDir> dir_;
+    QString notesPath() const { return dir_->filePath("Mernot.dat"); }
+};
+
+void tst_NotesFile::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid());
+}
+
+void tst_NotesFile::cleanup()
+{
+    QDir::setCurrent(QDir::tempPath());
+    dir_.reset();
+}
+
+void tst_NotesFile::loadsLines_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("sheet");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty last line") << QByteArray("a\r\n\r\n") << QByteArray("a\r\n\r\n");
+    QTest::newRow("lf, no final break") << QByteArray("a\nb") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone cr") << QByteArray("x\ry\r\n") << QByteArray("xy\r\n");
+    QTest::newRow("ctrl-z") << QByteArray("a\r\n\x1a" "b\r\n") << QByteArray("a\r\n");
+    QTest::newRow("cyrillic cp1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n")
+                                     << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n");
+}
+
+void tst_NotesFile::loadsLines()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, sheet);
+    writeBytes(notesPath(), file);
+    QCOMPARE(loadSheet(notesPath()), sheet);
+}
+
+void tst_NotesFile::loadsVeryLongLine()
+{
+    // Longer than any read buffer, so the line is joined from several reads.
+    const QByteArray line(1'000'000, 'w');
+    writeBytes(notesPath(), "first\r\n" + line + "\r\nlast");
+    QCOMPARE(loadSheet(notesPath()), "first\r\n" + line + "\r\nlast\r\n");
+}
+
+void tst_NotesFile::loadFailures_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("missing file") << "Mernot.dat" << "File not found";
+    QTest::newRow("missing folder") << "gone/Mernot.dat" << "File not found";
+    QTest::newRow("folder named like the file") << "folder" << "File access denied";
+    QTest::newRow("file used as a folder") << "plain/Mernot.dat" << "Invalid filename";
+}
+
+void tst_NotesFile::loadFailures()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, message);
+    QVERIFY(QDir(dir_->path()).mkdir("folder"));
+    writeBytes(dir_->filePath("plain"), "x");
+    bool appended = false;
+    const auto load = [&] {
+        store::LoadNotes(dir_->filePath(relativePath).toStdString(),
+                         [&](std::string_view) { appended = true; });
+    };
+    QCOMPARE(errorOf(load), message);
+    QVERIFY(!appended);
+}
+
+void tst_NotesFile::readErrorMessages_data()
+{
+    QTest::addColumn<int>("err");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("ENOENT") << ENOENT << "File not found";
+    QTest::newRow("ENOTDIR") << ENOTDIR << "Invalid filename";
+    QTest::newRow("ENAMETOOLONG") << ENAMETOOLONG << "Invalid filename";
+    QTest::newRow("ELOOP") << ELOOP << "Invalid filename";
+    QTest::newRow("EMFILE") << EMFILE << "Too many open files";
+    QTest::newRow("ENFILE") << ENFILE << "Too many open files";
+    QTest::newRow("EACCES") << EACCES << "File access denied";
+    QTest::newRow("EPERM") << EPERM << "File access denied";
+    QTest::newRow("EISDIR") << EISDIR << "File access denied";
+    QTest::newRow("EROFS") << EROFS << "File access denied";
+    QTest::newRow("EIO") << EIO << "I/O error 5";
+    QTest::newRow("ENXIO") << ENXIO << "I/O error 6";
+    QTest::newRow("ESTALE") << ESTALE << "I/O error 116";
+}
+
+void tst_NotesFile::readErrorMessages()
+{
+    QFETCH(int, err);
+    QFETCH(QString, message);
+    QCOMPARE(QString::fromStdString(store::readErrorMessage(err)), message);
+}
+
+void tst_NotesFile::createErrorMessageNamesAbsolutePath()
+{
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    const QString expected =
+        "Cannot create file \"" + QDir::current().absoluteFilePath("Mernot.dat") +
+        "\". Permission denied";
+    QCOMPARE(QString::fromStdString(store::createErrorMessage("Mernot.dat", EACCES)), expected);
+}
+
+void tst_NotesFile::roundTripsEveryByteValue()
+{
+    QByteArray line;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n' && byte != 26)
+            line.append(char(byte));
+    }
+    const QByteArray file = line + "\r\n" + line + "\r\n";
+    writeBytes(notesPath(), file);
+    saveSheet(notesPath(), loadSheet(notesPath()));
+    QCOMPARE(readBytes(notesPath()), file);
+}
+
+void tst_NotesFile::savesEmptySheetAsEmptyFile()
+{
+    writeBytes(notesPath(), "old notes\r\n");
+    saveSheet(notesPath(), {});
+    QCOMPARE(QFileInfo(notesPath()).size(), 0);
+    QCOMPARE(loadSheet(notesPath()), QByteArray());
+}
+
+void tst_NotesFile::saveFailures_data()
+{
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("message"); // %1: the absolute path of the file
+
+    QTest::newRow("folder named like the file")
+        << "folder" << "Cannot create file \"%1\". Is a directory";
+    QTest::newRow("missing folder")
+        << "gone/Mernot.dat" << "Cannot create file \"%1\". No such file or directory";
+    QTest::newRow("full disk") << "full" << "Stream write error";
+}
+
+void tst_NotesFile::saveFailures()
+{
+    QFETCH(QString, relativePath);
+    QFETCH(QString, message);
+    QVERIFY(QDir(dir_->path()).mkdir("folder"));
+    QVERIFY(QFile::link("/dev/full", dir_->filePath("full")));
+    const QString path = dir_->filePath(relativePath);
+    QCOMPARE(errorOf([&] { saveSheet(path, "notes\r\n"); }), message.replace("%1", path));
+    QVERIFY(QFileInfo(dir_->filePath("folder")).isDir());
+    QVERIFY(QFileInfo(dir_->filePath("full")).isSymLink());
+}
+
+void tst_NotesFile::failedSaveKeepsOldFile()
+{
+    const QByteArray old = "old notes\r\n";
+    writeBytes(notesPath(), old);
+    {
+        FileSizeLimit limit(4096);
+        QCOMPARE(errorOf([&] { saveSheet(notesPath(), QByteArray(100'000, 'n')); }),
+                 "Stream write error");
+    }
+    QCOMPARE(readBytes(notesPath()), old);
+    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
+}
+
+void tst_NotesFile::refusesImmutableFile()
+{
+    writeBytes(notesPath(), "kept\r\n");
+    if (!setImmutable(notesPath(), true))
+        QSKIP("chattr +i does not work on this file system");
+    const QString error = errorOf([&] { saveSheet(notesPath(), "new\r\n"); });
+    setImmutable(notesPath(), false);
+    QCOMPARE(error, "Cannot create file \"" + notesPath() + "\". Operation not permitted");
+    QCOMPARE(readBytes(notesPath()), "kept\r\n");
+    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
+}
+
+void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles()
+{
+    const QString folder = dir_->filePath("locked");
+    QVERIFY(QDir(dir_->path()).mkdir("locked"));
+    const QString path = folder + "/Mernot.dat";
+    writeBytes(path, "old\r\n");
+    if (!setImmutable(folder, true))
+        QSKIP("chattr +i does not work on this file system");
+    const QString error = errorOf([&] { saveSheet(path, "new\r\n"); });
+    setImmutable(folder, false);
+    QCOMPARE(error, "<no error>");
+    QCOMPARE(readBytes(path), "new\r\n");
+}
+
+void tst_NotesFile::keepsPermissionBits()
+{
+    writeBytes(notesPath(), "old\r\n");
+    QVERIFY(::chmod(QFile::encodeName(notesPath()), 0640) == 0);
+    saveSheet(notesPath(), "new\r\n");
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(notesPath()), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readBytes(notesPath()), "new\r\n");
+}
+
+void tst_NotesFile::keepsSymbolicLink()
+{
+    QVERIFY(QDir(dir_->path()).mkdir("real"));
+    const QString real = dir_->filePath("real/notes.txt");
+    writeBytes(real, "old\r\n");
+    QVERIFY(QFile::link("real/notes.txt", notesPath()));
+    saveSheet(notesPath(), "new\r\n");
+    QVERIFY(QFileInfo(notesPath()).isSymLink());
+    QCOMPARE(readBytes(real), "new\r\n");
+    QCOMPARE(filesIn(dir_->filePath("real")), QStringList{"notes.txt"});
+}
+
+void tst_NotesFile::removesStaleTemporaries()
+{
+    // What a save killed half-way leaves behind.
+    writeBytes(dir_->filePath(".Mernot.dat.tmp-99999-0"), "half");
+    writeBytes(dir_->filePath("other.txt"), "not ours");
+    saveSheet(notesPath(), "new\r\n");
+    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "other.txt"}));
+}
+
+void tst_NotesFile::usesWorkingFolderAtEachCall()
+{
+    QVERIFY(QDir(dir_->path()).mkdir("second"));
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    saveSheet(store::NoteFileName, "first\r\n");
+    QVERIFY(QDir::setCurrent(dir_->filePath("second")));
+    saveSheet(store::NoteFileName, "second\r\n");
+    QCOMPARE(readBytes(notesPath()), "first\r\n");
+    QCOMPARE(readBytes(dir_->filePath("second/Mernot.dat")), "second\r\n");
+}
+
+QTEST_GUILESS_MAIN(tst_NotesFile)
+#include "tst_notes_file.moc"
