@@ -17,7 +17,8 @@ using LineSink = std::function<void(std::string_view line)>;
 // gives no extra empty line, while a last line without one is still a whole line.
 class LineSplitter {
 public:
-    explicit LineSplitter(LineSink sink) : sink_(std::move(sink)) {}
+    explicit LineSplitter(LineSink sink)
+        : sink_(std::move(sink)) {}
 
     // Feeds the next chunk. Returns false once byte 26 has ended the data; the caller
     // then stops reading.

@@ -9,8 +9,7 @@ using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
 
 // Cuts bytes into lines, feeding them in chunks of chunkSize bytes (0: all at once).
-static Lines splitLines(const std::string& bytes, size_t chunkSize)
-{
+static Lines splitLines(const std::string& bytes, size_t chunkSize) {
     Lines lines;
     store::LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
     if (chunkSize == 0)
@@ -31,8 +30,7 @@ private slots:
     void splitsLines();
 };
 
-void tst_LineSplitter::splitsLines_data()
-{
+void tst_LineSplitter::splitsLines_data() {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Lines>("lines");
 
@@ -41,9 +39,15 @@ void tst_LineSplitter::splitsLines_data()
     QTest::newRow("empty line in the middle") << QByteArray("a\r\n\r\n") << Lines{"a", ""};
     QTest::newRow("bare lf, last line unended") << QByteArray("a\nb") << Lines{"a", "b"};
     QTest::newRow("lone cr dropped") << QByteArray("x\ry\r\n") << Lines{"xy"};
-    QTest::newRow("ctrl-z ends the data") << QByteArray("a\r\n\x1a" "b\r\n") << Lines{"a"};
-    QTest::newRow("ctrl-z ends a line") << QByteArray("ab\x1a" "cd") << Lines{"ab"};
-    QTest::newRow("ctrl-z first") << QByteArray("\x1a" "a") << Lines{};
+    QTest::newRow("ctrl-z ends the data") << QByteArray("a\r\n\x1a"
+                                                        "b\r\n")
+                                          << Lines{"a"};
+    QTest::newRow("ctrl-z ends a line") << QByteArray("ab\x1a"
+                                                      "cd")
+                                        << Lines{"ab"};
+    QTest::newRow("ctrl-z first") << QByteArray("\x1a"
+                                                "a")
+                                  << Lines{};
     QTest::newRow("cr cr lf") << QByteArray("x\r\r\n") << Lines{"x"};
     QTest::newRow("cr at the end") << QByteArray("a\r\n\r") << Lines{"a", ""};
     QTest::newRow("cr before ctrl-z") << QByteArray("\r\x1a") << Lines{""};
@@ -52,8 +56,7 @@ void tst_LineSplitter::splitsLines_data()
         << QByteArray("\0\x01\xff\x80", 4) << Lines{std::string("\0\x01\xff\x80", 4)};
 }
 
-void tst_LineSplitter::splitsLines()
-{
+void tst_LineSplitter::splitsLines() {
     QFETCH(QByteArray, bytes);
     QFETCH(Lines, lines);
     const std::string text = bytes.toStdString();

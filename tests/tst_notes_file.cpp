@@ -8,32 +8,29 @@
 #include <QTest>
 
 #include <cerrno>
-#include <memory>
 #include <csignal>
+#include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-QByteArray readBytes(const QString& path)
-{
+QByteArray readBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "<unreadable>";
     return file.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
+void writeBytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // What the sheet holds after a load: each line followed by CR LF.
-QByteArray loadSheet(const QString& path)
-{
+QByteArray loadSheet(const QString& path) {
     QByteArray sheet;
     store::LoadNotes(path.toStdString(), [&](std::string_view line) {
         sheet.append(line.data(), qsizetype(line.size()));
@@ -42,14 +39,12 @@ QByteArray loadSheet(const QString& path)
     return sheet;
 }
 
-void saveSheet(const QString& path, const QByteArray& sheet)
-{
+void saveSheet(const QString& path, const QByteArray& sheet) {
     store::SaveNotes(path.toStdString(), std::string_view(sheet.constData(), sheet.size()));
 }
 
 // The message of the NotesError that action throws, or "<no error>".
-template <typename Action> QString errorOf(Action action)
-{
+template <typename Action> QString errorOf(Action action) {
     try {
         action();
     } catch (const store::NotesError& error) {
@@ -58,8 +53,7 @@ template <typename Action> QString errorOf(Action action)
     return "<no error>";
 }
 
-QStringList filesIn(const QString& folder)
-{
+QStringList filesIn(const QString& folder) {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
@@ -67,15 +61,13 @@ QStringList filesIn(const QString& folder)
 // long as the object lives. Works for root too, unlike permission bits.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t limit)
-    {
+    explicit FileSizeLimit(rlim_t limit) {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         const rlimit lowered{limit, saved_.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &lowered);
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     }
-    ~FileSizeLimit()
-    {
+    ~FileSizeLimit() {
         ::setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, previousHandler_);
     }
@@ -86,8 +78,7 @@ private:
 };
 
 // Sets or clears the immutable attribute, which stops even root from writing.
-bool setImmutable(const QString& path, bool on)
-{
+bool setImmutable(const QString& path, bool on) {
     return QProcess::execute("chattr", {on ? "+i" : "-i", path}) == 0;
 }
 
@@ -124,20 +115,17 @@ private:
     QString notesPath() const { return dir_->filePath("Mernot.dat"); }
 };
 
-void tst_NotesFile::init()
-{
+void tst_NotesFile::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
 
-void tst_NotesFile::cleanup()
-{
+void tst_NotesFile::cleanup() {
     QDir::setCurrent(QDir::tempPath());
     dir_.reset();
 }
 
-void tst_NotesFile::loadsLines_data()
-{
+void tst_NotesFile::loadsLines_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("sheet");
 
@@ -146,40 +134,42 @@ void tst_NotesFile::loadsLines_data()
     QTest::newRow("empty last line") << QByteArray("a\r\n\r\n") << QByteArray("a\r\n\r\n");
     QTest::newRow("lf, no final break") << QByteArray("a\nb") << QByteArray("a\r\nb\r\n");
     QTest::newRow("lone cr") << QByteArray("x\ry\r\n") << QByteArray("xy\r\n");
-    QTest::newRow("ctrl-z") << QByteArray("a\r\n\x1a" "b\r\n") << QByteArray("a\r\n");
-    QTest::newRow("cyrillic cp1251") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n")
-                                     << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n");
+    QTest::newRow("ctrl-z") << QByteArray("a\r\n\x1a"
+                                          "b\r\n")
+                            << QByteArray("a\r\n");
+    QTest::newRow("cyrillic cp1251")
+        << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n");
 }
 
-void tst_NotesFile::loadsLines()
-{
+void tst_NotesFile::loadsLines() {
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, sheet);
     writeBytes(notesPath(), file);
     QCOMPARE(loadSheet(notesPath()), sheet);
 }
 
-void tst_NotesFile::loadsVeryLongLine()
-{
+void tst_NotesFile::loadsVeryLongLine() {
     // Longer than any read buffer, so the line is joined from several reads.
     const QByteArray line(1'000'000, 'w');
     writeBytes(notesPath(), "first\r\n" + line + "\r\nlast");
     QCOMPARE(loadSheet(notesPath()), "first\r\n" + line + "\r\nlast\r\n");
 }
 
-void tst_NotesFile::loadFailures_data()
-{
+void tst_NotesFile::loadFailures_data() {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QString>("message");
 
-    QTest::newRow("missing file") << "Mernot.dat" << "File not found";
-    QTest::newRow("missing folder") << "gone/Mernot.dat" << "File not found";
-    QTest::newRow("folder named like the file") << "folder" << "File access denied";
-    QTest::newRow("file used as a folder") << "plain/Mernot.dat" << "Invalid filename";
+    QTest::newRow("missing file") << "Mernot.dat"
+                                  << "File not found";
+    QTest::newRow("missing folder") << "gone/Mernot.dat"
+                                    << "File not found";
+    QTest::newRow("folder named like the file") << "folder"
+                                                << "File access denied";
+    QTest::newRow("file used as a folder") << "plain/Mernot.dat"
+                                           << "Invalid filename";
 }
 
-void tst_NotesFile::loadFailures()
-{
+void tst_NotesFile::loadFailures() {
     QFETCH(QString, relativePath);
     QFETCH(QString, message);
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
@@ -193,8 +183,7 @@ void tst_NotesFile::loadFailures()
     QVERIFY(!appended);
 }
 
-void tst_NotesFile::readErrorMessages_data()
-{
+void tst_NotesFile::readErrorMessages_data() {
     QTest::addColumn<int>("err");
     QTest::addColumn<QString>("message");
 
@@ -213,24 +202,21 @@ void tst_NotesFile::readErrorMessages_data()
     QTest::newRow("ESTALE") << ESTALE << "I/O error 116";
 }
 
-void tst_NotesFile::readErrorMessages()
-{
+void tst_NotesFile::readErrorMessages() {
     QFETCH(int, err);
     QFETCH(QString, message);
     QCOMPARE(QString::fromStdString(store::readErrorMessage(err)), message);
 }
 
-void tst_NotesFile::createErrorMessageNamesAbsolutePath()
-{
+void tst_NotesFile::createErrorMessageNamesAbsolutePath() {
     QVERIFY(QDir::setCurrent(dir_->path()));
-    const QString expected =
-        "Cannot create file \"" + QDir::current().absoluteFilePath("Mernot.dat") +
-        "\". Permission denied";
+    const QString expected = "Cannot create file \"" +
+                             QDir::current().absoluteFilePath("Mernot.dat") +
+                             "\". Permission denied";
     QCOMPARE(QString::fromStdString(store::createErrorMessage("Mernot.dat", EACCES)), expected);
 }
 
-void tst_NotesFile::roundTripsEveryByteValue()
-{
+void tst_NotesFile::roundTripsEveryByteValue() {
     QByteArray line;
     for (int byte = 0; byte < 256; ++byte) {
         if (byte != '\r' && byte != '\n' && byte != 26)
@@ -242,28 +228,26 @@ void tst_NotesFile::roundTripsEveryByteValue()
     QCOMPARE(readBytes(notesPath()), file);
 }
 
-void tst_NotesFile::savesEmptySheetAsEmptyFile()
-{
+void tst_NotesFile::savesEmptySheetAsEmptyFile() {
     writeBytes(notesPath(), "old notes\r\n");
     saveSheet(notesPath(), {});
     QCOMPARE(QFileInfo(notesPath()).size(), 0);
     QCOMPARE(loadSheet(notesPath()), QByteArray());
 }
 
-void tst_NotesFile::saveFailures_data()
-{
+void tst_NotesFile::saveFailures_data() {
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QString>("message"); // %1: the absolute path of the file
 
-    QTest::newRow("folder named like the file")
-        << "folder" << "Cannot create file \"%1\". Is a directory";
-    QTest::newRow("missing folder")
-        << "gone/Mernot.dat" << "Cannot create file \"%1\". No such file or directory";
-    QTest::newRow("full disk") << "full" << "Stream write error";
+    QTest::newRow("folder named like the file") << "folder"
+                                                << "Cannot create file \"%1\". Is a directory";
+    QTest::newRow("missing folder") << "gone/Mernot.dat"
+                                    << "Cannot create file \"%1\". No such file or directory";
+    QTest::newRow("full disk") << "full"
+                               << "Stream write error";
 }
 
-void tst_NotesFile::saveFailures()
-{
+void tst_NotesFile::saveFailures() {
     QFETCH(QString, relativePath);
     QFETCH(QString, message);
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
@@ -274,8 +258,7 @@ void tst_NotesFile::saveFailures()
     QVERIFY(QFileInfo(dir_->filePath("full")).isSymLink());
 }
 
-void tst_NotesFile::failedSaveKeepsOldFile()
-{
+void tst_NotesFile::failedSaveKeepsOldFile() {
     const QByteArray old = "old notes\r\n";
     writeBytes(notesPath(), old);
     {
@@ -287,8 +270,7 @@ void tst_NotesFile::failedSaveKeepsOldFile()
     QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
-void tst_NotesFile::refusesImmutableFile()
-{
+void tst_NotesFile::refusesImmutableFile() {
     writeBytes(notesPath(), "kept\r\n");
     if (!setImmutable(notesPath(), true))
         QSKIP("chattr +i does not work on this file system");
@@ -299,8 +281,7 @@ void tst_NotesFile::refusesImmutableFile()
     QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
-void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles()
-{
+void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles() {
     const QString folder = dir_->filePath("locked");
     QVERIFY(QDir(dir_->path()).mkdir("locked"));
     const QString path = folder + "/Mernot.dat";
@@ -313,8 +294,7 @@ void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles()
     QCOMPARE(readBytes(path), "new\r\n");
 }
 
-void tst_NotesFile::keepsPermissionBits()
-{
+void tst_NotesFile::keepsPermissionBits() {
     writeBytes(notesPath(), "old\r\n");
     QVERIFY(::chmod(QFile::encodeName(notesPath()), 0640) == 0);
     saveSheet(notesPath(), "new\r\n");
@@ -324,8 +304,7 @@ void tst_NotesFile::keepsPermissionBits()
     QCOMPARE(readBytes(notesPath()), "new\r\n");
 }
 
-void tst_NotesFile::keepsSymbolicLink()
-{
+void tst_NotesFile::keepsSymbolicLink() {
     QVERIFY(QDir(dir_->path()).mkdir("real"));
     const QString real = dir_->filePath("real/notes.txt");
     writeBytes(real, "old\r\n");
@@ -336,8 +315,7 @@ void tst_NotesFile::keepsSymbolicLink()
     QCOMPARE(filesIn(dir_->filePath("real")), QStringList{"notes.txt"});
 }
 
-void tst_NotesFile::removesStaleTemporaries()
-{
+void tst_NotesFile::removesStaleTemporaries() {
     // What a save killed half-way leaves behind.
     writeBytes(dir_->filePath(".Mernot.dat.tmp-99999-0"), "half");
     writeBytes(dir_->filePath("other.txt"), "not ours");
@@ -345,8 +323,7 @@ void tst_NotesFile::removesStaleTemporaries()
     QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "other.txt"}));
 }
 
-void tst_NotesFile::usesWorkingFolderAtEachCall()
-{
+void tst_NotesFile::usesWorkingFolderAtEachCall() {
     QVERIFY(QDir(dir_->path()).mkdir("second"));
     QVERIFY(QDir::setCurrent(dir_->path()));
     saveSheet(store::NoteFileName, "first\r\n");

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// The text of an error's message box: the message, with a full stop appended when it is
+// not empty and its last character comes after "." in character order (so nothing is
+// added after ".", a space, "!", ")", "," or "-").
+QString ReportText(const QString& message);
+
+// The application's title, from the executable's file name: without its folder, cut at
+// the first ".", the first character kept and the rest in lower case ("NOTES.EXE" gives
+// "Notes", "mernot" gives "Mernot").
+QString ApplicationTitle(const QString& executablePath);

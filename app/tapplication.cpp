@@ -1,0 +1,36 @@
+#include "app/tapplication.h"
+
+#include "app/error_report.h"
+#include "window/handler_guard.h"
+
+#include <QMessageBox>
+
+namespace {
+
+void showMessageBox(const QString& text, const QString& caption) {
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+    box.exec();
+}
+
+} // namespace
+
+TApplication::TApplication(int& argc, char** argv)
+    : QApplication(argc, argv)
+    , reporter_(showMessageBox) {
+    setApplicationName("mernot");
+    setApplicationDisplayName(ApplicationTitle(applicationFilePath()));
+    setHandlerErrorSink([this](const std::exception& error) { HandleException(error); });
+}
+
+void TApplication::HandleException(const std::exception& error) {
+    reporter_(ReportText(QString::fromLocal8Bit(error.what())), Title());
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        HandleException(error);
+        return false;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QApplication>
+
+#include <exception>
+#include <functional>
+
+// The application object. An error that escapes an event handler does not end the
+// program: it is shown in a message box and the event loop goes on.
+class TApplication : public QApplication {
+    Q_OBJECT
+
+public:
+    // Shows one error: the report text and the caption.
+    using Reporter = std::function<void(const QString& text, const QString& caption)>;
+
+    TApplication(int& argc, char** argv);
+
+    // The application's title, shown as the caption of error messages and by the desktop.
+    QString Title() const { return applicationDisplayName(); }
+
+    // Reports error as every escaped error is reported.
+    void HandleException(const std::exception& error);
+    // Replaces the message box, for tests.
+    void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+private:
+    Reporter reporter_;
+};

@@ -1,0 +1,308 @@
+#include "window/tform1.h"
+
+#include "window/clock.h"
+#include "window/form_host.h"
+#include "window/handler_guard.h"
+#include "window/picture_button.h"
+#include "window/pictures.h"
+#include "window/timage.h"
+#include "window/tmemo.h"
+#include "window/virtual_keys.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+
+QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colour) {
+    auto* panel = new QWidget(parent);
+    panel->setGeometry(geometry);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window, colour);
+    panel->setPalette(colours);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+template <typename Picture, typename... Extra>
+Picture* createPicture(QWidget* parent, const QString& name, const QRect& geometry,
+                       Extra&&... extra) {
+    auto* picture = new Picture(parent, loadPicture(name, parent->devicePixelRatioF()),
+                                std::forward<Extra>(extra)...);
+    picture->setGeometry(geometry);
+    return picture;
+}
+
+TImage* createHolder(QWidget* parent, const QString& name, int left, int top) {
+    return createPicture<TImage>(parent, name, QRect(left, top, 21, 21));
+}
+
+PictureButton* createButton(QWidget* parent, const QString& name, const QRect& geometry,
+                            bool transparent, const QString& hint) {
+    return createPicture<PictureButton>(parent, name, geometry, transparent, hint);
+}
+
+} // namespace
+
+TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
+               const store::CodePage& codePage)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+    , State(state)
+    , host_(host)
+    , clock_(clock) {
+    setFixedSize(ClientWidth, ClientHeight);
+    setWindowTitle(QGuiApplication::applicationDisplayName());
+    setWindowIcon(QIcon(":/pictures/icon.png"));
+    QFont font("DejaVu Sans");
+    font.setPixelSize(11); // 13-pixel lines, the step of the sheet keys
+    setFont(font);
+    createControls(codePage);
+    bindButtons();
+    memo1->installEventFilter(this);
+    Edit1->installEventFilter(this);
+    connect(ta, &QTimer::timeout, this, [this] { runHandler([this] { taTimer(); }); });
+    ta->start();
+}
+
+// Creation order is stacking order: later controls lie on top of earlier ones, so the
+// pictures placed on the window stay beneath the sheet and the strips cover the sheet.
+void TForm1::createControls(const store::CodePage& codePage) {
+    Image1 = createPicture<TImage>(this, "background", QRect(0, 0, 121, 104));
+    Image4 = createHolder(this, "play_unlit", 136, 8);
+    Image5 = createHolder(this, "play_lit", 136, 32);
+    Image6 = createHolder(this, "stop_unlit", 160, 8);
+    Image7 = createHolder(this, "stop_lit", 160, 32);
+    Image8 = createHolder(this, "minus_unlit", 184, 8);
+    Image9 = createHolder(this, "minus_lit", 184, 32);
+    Image14 = createButton(this, "reset", QRect(105, 38, 13, 12), false,
+                           "Двойной щелчок = обнуление базы.");
+    Image15 = createButton(this, "up", QRect(105, 12, 13, 12), false, "Вернуться в начало текста.");
+
+    memo1 = new TMemo(this, codePage);
+    memo1->setGeometry(5, SheetHome, 97, 1301);
+
+    const QColor buttonFace = palette().color(QPalette::Button);
+    Panel1 = createPanel(this, QRect(0, 0, 121, 12), buttonFace);
+    Image2 = createPicture<TImage>(Panel1, "title", QRect(0, 0, 121, 12));
+    Panel2 = createPanel(this, QRect(0, 76, 121, 28), buttonFace);
+    Image3 = createPicture<TImage>(Panel2, "bottombar", QRect(0, 0, 121, 28));
+    Image10 = createButton(Panel2, "play_unlit", QRect(6, 2, 20, 22), true,
+                           "Включить автоматичекую прокрутку.");
+    Image11 = createButton(Panel2, "stop_lit", QRect(30, 2, 20, 22), true,
+                           "Выключить автоматическую прокрутку.");
+    Image12 = createButton(Panel2, "minus_unlit", QRect(54, 2, 20, 22), true,
+                           "Закрытие программы с сохранением данных.");
+    Image13 = createButton(Panel2, "name", QRect(74, 7, 45, 14), true,
+                           "Бегущая строка с именем автора программы.");
+
+    Panel3 = createPanel(this, QRect(MarqueeParkLeft, 57, 493, 19), Qt::black);
+    Image16 = createPicture<TImage>(Panel3, "credit", QRect(0, 0, 493, 19));
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setGeometry(232, 16, 33, 21);
+    setTabOrder(memo1, Edit1);
+
+    ta = new QTimer(this);
+    ta->setInterval(100);
+}
+
+void TForm1::bindButtons() {
+    Image10->setHandlers([this] { Image10MouseDown(); }, [this] { Image10MouseUp(); });
+    Image11->setHandlers([this] { Image11MouseDown(); }, [this] { Image11MouseUp(); });
+    Image12->setHandlers([this] { Image12MouseDown(); }, [this] { Image12MouseUp(); });
+    Image13->setHandlers([this] { Image13MouseDown(); }, [this] { Image13MouseUp(); });
+    Image14->setHandlers([this] { Image14MouseDown(); }, [this] { Image14MouseUp(); });
+    Image15->setHandlers([this] { Image15MouseDown(); }, [this] { Image15MouseUp(); });
+}
+
+void TForm1::ShowCentred() {
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    move(screen.x() + std::max(0, (screen.width() - ClientWidth) / 2),
+         screen.y() + std::max(0, (screen.height() - ClientHeight) / 2));
+    show();
+    // Without a window manager nothing activates a new window; the sheet must take keys.
+    activateWindow();
+    memo1->setFocus();
+}
+
+void TForm1::FormCreate() {
+    State.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
+    SheetFiller filler(*memo1);
+    host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
+}
+
+void TForm1::ApplyLook(Look look) {
+    switch (look) {
+    case Look::LookStopped:
+        Image10->copyPictureFrom(*Image4);
+        Image11->copyPictureFrom(*Image7);
+        break;
+    case Look::LookRunning:
+        Image10->copyPictureFrom(*Image5);
+        Image11->copyPictureFrom(*Image6);
+        break;
+    case Look::LookClosing:
+        Image10->copyPictureFrom(*Image4);
+        Image11->copyPictureFrom(*Image6);
+        Image12->copyPictureFrom(*Image9);
+        break;
+    }
+}
+
+std::string TForm1::SheetBytes() const {
+    return memo1->bytes();
+}
+
+int TForm1::sheetTop() const {
+    return memo1->y();
+}
+
+void TForm1::setSheetTop(int top) {
+    memo1->move(memo1->x(), top);
+}
+
+// Picture buttons: a press pushes the picture 2 pixels right and down, a release puts it
+// back and acts.
+
+void TForm1::Image10MouseDown() {
+    Image10->move(8, 4);
+}
+
+void TForm1::Image10MouseUp() {
+    State.ResetClicks = 0;
+    Image10->move(6, 2);
+    Image10->copyPictureFrom(*Image5);
+    State.AutoScroll = 1;
+    Image11->copyPictureFrom(*Image6);
+}
+
+void TForm1::Image11MouseDown() {
+    Image11->move(32, 4);
+}
+
+void TForm1::Image11MouseUp() {
+    State.ResetClicks = 0;
+    Image11->move(30, 2);
+    Image11->copyPictureFrom(*Image7);
+    State.AutoScroll = 0;
+    Image10->copyPictureFrom(*Image4);
+}
+
+void TForm1::Image12MouseDown() {
+    Image12->move(56, 4);
+}
+
+void TForm1::Image12MouseUp() {
+    State.ResetClicks = 0;
+    Image12->move(54, 2);
+    host_.CloseWithSave(*this);
+}
+
+void TForm1::Image13MouseDown() {
+    Image13->move(76, 9);
+}
+
+void TForm1::Image13MouseUp() {
+    State.ResetClicks = 0;
+    Image13->move(74, 7);
+    if (State.MarqueeOn == 0) {
+        State.MarqueeOn = 1;
+        Panel3->move(0, Panel3->y());
+        Image16->move(MarqueeParkLeft, Image16->y());
+    } else {
+        State.MarqueeOn = 0;
+        Panel3->move(MarqueeParkLeft, Panel3->y());
+    }
+}
+
+void TForm1::Image14MouseDown() {
+    Image14->move(107, 40);
+}
+
+void TForm1::Image14MouseUp() {
+    Image14->move(105, 38);
+    State.ResetClicks = State.ResetClicks + 1;
+    if (State.ResetClicks == 2) {
+        setSheetTop(SheetHome);
+        memo1->clearText();
+        State.ResetClicks = 0;
+    }
+}
+
+void TForm1::Image15MouseDown() {
+    Image15->move(107, 14);
+}
+
+void TForm1::Image15MouseUp() {
+    State.ResetClicks = 0;
+    Image15->move(105, 12);
+    Image11->copyPictureFrom(*Image7);
+    State.AutoScroll = 0;
+    Image10->copyPictureFrom(*Image4);
+    setSheetTop(SheetHome);
+}
+
+// Keys: the window sees every key first, then the sheet's own handler, then the focused
+// control handles the key as usual. Neither handler consumes a key.
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const int key = virtualKeyOf(*static_cast<QKeyEvent*>(event));
+        if (key != 0) {
+            runHandler([&] {
+                FormKeyDown(key);
+                if (watched == memo1)
+                    memo1KeyDown(key);
+            });
+        }
+    }
+    return false;
+}
+
+void TForm1::FormKeyDown(int key) {
+    if (key == VirtualKey::KeypadPlus && State.ScrollSpeed <= 10)
+        State.ScrollSpeed = State.ScrollSpeed + 1;
+    if (key == VirtualKey::KeypadMinus && State.ScrollSpeed >= 1)
+        State.ScrollSpeed = State.ScrollSpeed - 1;
+}
+
+// The limits are tested before the step, so a step may pass a limit and the next press
+// of the same key snaps back onto it.
+void TForm1::memo1KeyDown(int key) {
+    const int top = sheetTop();
+    if (key == VirtualKey::Down)
+        setSheetTop(top <= SheetFloor ? SheetFloor : top - LineStep);
+    else if (key == VirtualKey::Up)
+        setSheetTop(top >= SheetHome ? SheetHome : top + LineStep);
+    else if (key == VirtualKey::Enter)
+        setSheetTop(top - LineStep);
+}
+
+void TForm1::taTimer() {
+    const int millisecond = clock_.millisecondOfSecond();
+    if (millisecond == State.LastTickMsec)
+        return;
+    State.LastTickMsec = millisecond;
+
+    if (State.AutoScroll == 1) {
+        Edit1->setFocus();
+        if (sheetTop() > SheetFloor)
+            setSheetTop(sheetTop() - State.ScrollSpeed);
+        if (sheetTop() <= SheetFloor) {
+            State.AutoScroll = 0;
+            setSheetTop(SheetParked);
+            ApplyLook(Look::LookStopped);
+        }
+    }
+    if (State.MarqueeOn == 1) {
+        if (Image16->x() <= MarqueeWrapLeft)
+            Image16->move(MarqueeParkLeft, Image16->y());
+        Image16->move(Image16->x() - 1, Image16->y());
+    }
+}
