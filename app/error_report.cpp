@@ -2,13 +2,15 @@
 
 #include <QFileInfo>
 
-QString ReportText(const QString& message) {
+QString ReportText(const QString& message)
+{
     if (!message.isEmpty() && message.back() > u'.')
         return message + u'.';
     return message;
 }
 
-QString ApplicationTitle(const QString& executablePath) {
+QString ApplicationTitle(const QString& executablePath)
+{
     const QString fileName = QFileInfo(executablePath).fileName();
     const QString name = fileName.left(fileName.indexOf(u'.'));
     return name.left(1).toUpper() + name.mid(1).toLower();

@@ -3,6 +3,7 @@
 #include "app/note_window_state.h"
 #include "app/notes_shell.h"
 #include "app/tapplication.h"
+#include "app/termination_signals.h"
 #include "store/code_page.h"
 #include "window/button_accessibility.h"
 #include "window/clock.h"
@@ -13,7 +14,8 @@
 
 #include <cstdlib>
 
-int RunProgram(int argc, char** argv) {
+int RunProgram(int argc, char** argv)
+{
     TApplication application(argc, argv);
     installPictureButtonAccessibility();
     MouseRouter mouseRouter;
@@ -28,6 +30,17 @@ int RunProgram(int argc, char** argv) {
     TForm1 form(state, shell, clock, store::CodePage::system());
     // Creation is inside no event, so its errors are reported here, before the window shows.
     runHandler([&form] { form.FormCreate(); });
+    shell.RememberStored(form);
+
+    // Closing the window through the window manager ends without saving; the end of the
+    // session and a request to terminate save what changed, so typed notes are not lost.
+    const auto saveAndEnd = [&] {
+        shell.SaveIfChangedAndEnd(form);
+    };
+    TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &TerminationSignals::received, saveAndEnd);
+    QObject::connect(&application, &QGuiApplication::commitDataRequest, saveAndEnd);
+
     form.ShowCentred();
     application.exec();
     return 0;

@@ -7,7 +7,8 @@
 
 namespace {
 
-void showMessageBox(const QString& text, const QString& caption) {
+void showMessageBox(const QString& text, const QString& caption)
+{
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok);
     box.exec();
 }
@@ -16,17 +17,20 @@ void showMessageBox(const QString& text, const QString& caption) {
 
 TApplication::TApplication(int& argc, char** argv)
     : QApplication(argc, argv)
-    , reporter_(showMessageBox) {
+    , reporter_(showMessageBox)
+{
     setApplicationName("mernot");
     setApplicationDisplayName(ApplicationTitle(applicationFilePath()));
     setHandlerErrorSink([this](const std::exception& error) { HandleException(error); });
 }
 
-void TApplication::HandleException(const std::exception& error) {
+void TApplication::HandleException(const std::exception& error)
+{
     reporter_(ReportText(QString::fromLocal8Bit(error.what())), Title());
 }
 
-bool TApplication::notify(QObject* receiver, QEvent* event) {
+bool TApplication::notify(QObject* receiver, QEvent* event)
+{
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {

@@ -27,7 +27,8 @@ constexpr int DefaultCodePage = 1252;
 
 // Converts one byte on its own. Some converters (1258's) hold a base letter back to
 // combine it with a following accent, so the state is flushed after the byte.
-char16_t convertByte(iconv_t converter, unsigned char byte, bool* defined) {
+char16_t convertByte(iconv_t converter, unsigned char byte, bool* defined)
+{
     iconv(converter, nullptr, nullptr, nullptr, nullptr);
     char in = static_cast<char>(byte);
     char* inPtr = &in;
@@ -49,7 +50,8 @@ char16_t convertByte(iconv_t converter, unsigned char byte, bool* defined) {
 
 CodePage::CodePage(int number)
     : number_(number)
-    , fromUnicode_(0x10000, -1) {
+    , fromUnicode_(0x10000, -1)
+{
     const std::string name = "CP" + std::to_string(number);
     iconv_t converter = iconv_open("UTF-16LE", name.c_str());
     if (converter == iconv_t(-1))
@@ -67,7 +69,8 @@ CodePage::CodePage(int number)
     iconv_close(converter);
 }
 
-int CodePage::numberForLocale(std::string_view locale) {
+int CodePage::numberForLocale(std::string_view locale)
+{
     const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
     for (const LanguageCodePage& entry : LanguageCodePages) {
         if (entry.language == language)
@@ -76,7 +79,8 @@ int CodePage::numberForLocale(std::string_view locale) {
     return DefaultCodePage;
 }
 
-std::string_view CodePage::localeFromEnvironment() {
+std::string_view CodePage::localeFromEnvironment()
+{
     for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
         const char* value = std::getenv(variable);
         if (value && *value)
@@ -85,7 +89,8 @@ std::string_view CodePage::localeFromEnvironment() {
     return {};
 }
 
-const CodePage& CodePage::system() {
+const CodePage& CodePage::system()
+{
     static const CodePage codePage(numberForLocale(localeFromEnvironment()));
     return codePage;
 }

@@ -30,7 +30,8 @@ public:
     char16_t toUnicode(unsigned char byte) const { return toUnicode_[byte]; }
     bool canEncode(char16_t character) const { return fromUnicode_[character] >= 0; }
     // The byte for character, or '?' for one the code page cannot hold.
-    char fromUnicode(char16_t character) const {
+    char fromUnicode(char16_t character) const
+    {
         const short byte = fromUnicode_[character];
         return static_cast<char>(byte >= 0 ? byte : '?');
     }

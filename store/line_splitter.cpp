@@ -17,7 +17,8 @@ constexpr std::array<bool, 256> SpecialBytes = [] {
     return table;
 }();
 
-size_t findSpecial(std::string_view text, size_t from) {
+size_t findSpecial(std::string_view text, size_t from)
+{
     for (size_t i = from; i < text.size(); ++i) {
         if (SpecialBytes[static_cast<unsigned char>(text[i])])
             return i;
@@ -27,7 +28,8 @@ size_t findSpecial(std::string_view text, size_t from) {
 
 } // namespace
 
-void LineSplitter::emitLine(std::string_view tail) {
+void LineSplitter::emitLine(std::string_view tail)
+{
     if (pending_.empty()) {
         sink_(tail);
     } else {
@@ -38,7 +40,8 @@ void LineSplitter::emitLine(std::string_view tail) {
     lineStarted_ = false;
 }
 
-bool LineSplitter::feed(std::string_view chunk) {
+bool LineSplitter::feed(std::string_view chunk)
+{
     if (ended_)
         return false;
     size_t start = 0; // first byte of the line's part in this chunk not yet kept
@@ -82,7 +85,8 @@ bool LineSplitter::feed(std::string_view chunk) {
     return true;
 }
 
-void LineSplitter::finish() {
+void LineSplitter::finish()
+{
     if (!ended_ && lineStarted_)
         emitLine({});
     ended_ = true;

@@ -18,7 +18,9 @@ using LineSink = std::function<void(std::string_view line)>;
 class LineSplitter {
 public:
     explicit LineSplitter(LineSink sink)
-        : sink_(std::move(sink)) {}
+        : sink_(std::move(sink))
+    {
+    }
 
     // Feeds the next chunk. Returns false once byte 26 has ended the data; the caller
     // then stops reading.

@@ -6,7 +6,8 @@
 
 namespace store {
 
-std::string readErrorMessage(int err) {
+std::string readErrorMessage(int err)
+{
     switch (err) {
     case ENOENT:
         return "File not found";
@@ -27,13 +28,15 @@ std::string readErrorMessage(int err) {
     }
 }
 
-static std::string absolutePathOf(const std::string& fileName) {
+static std::string absolutePathOf(const std::string& fileName)
+{
     std::error_code ec;
     const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
     return ec ? fileName : absolute.string(); // a deleted working folder has no absolute path
 }
 
-static std::string trimmedSystemText(int err) {
+static std::string trimmedSystemText(int err)
+{
     std::string text = std::strerror(err);
     while (!text.empty()) {
         const auto last = static_cast<unsigned char>(text.back());
@@ -44,7 +47,8 @@ static std::string trimmedSystemText(int err) {
     return text;
 }
 
-std::string createErrorMessage(const std::string& fileName, int err) {
+std::string createErrorMessage(const std::string& fileName, int err)
+{
     return "Cannot create file \"" + absolutePathOf(fileName) + "\". " + trimmedSystemText(err);
 }
 

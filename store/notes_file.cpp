@@ -17,7 +17,8 @@ namespace store {
 
 using posix::UniqueFd;
 
-void LoadNotes(const std::string& fileName, const LineSink& appendLine) {
+void LoadNotes(const std::string& fileName, const LineSink& appendLine)
+{
     UniqueFd file = posix::openFile(fileName, O_RDONLY);
     if (!file)
         throw NotesError(readErrorMessage(errno));
@@ -41,7 +42,8 @@ namespace {
 
 constexpr char TemporaryMarker[] = ".tmp-";
 
-std::string directoryOf(const std::string& path) {
+std::string directoryOf(const std::string& path)
+{
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos)
         return ".";
@@ -49,7 +51,8 @@ std::string directoryOf(const std::string& path) {
 }
 
 // ".Mernot.dat.tmp-" for a target named Mernot.dat: hidden, and named after the target.
-std::string temporaryPrefixFor(const std::string& target) {
+std::string temporaryPrefixFor(const std::string& target)
+{
     const size_t slash = target.rfind('/');
     std::string prefix = ".";
     prefix.append(target, slash == std::string::npos ? 0 : slash + 1);
@@ -59,7 +62,8 @@ std::string temporaryPrefixFor(const std::string& target) {
 
 // The file that fileName finally names: symbolic links are followed, even to a target
 // that does not exist yet, so that replacing the file keeps the link.
-std::string followLinks(const std::string& fileName) {
+std::string followLinks(const std::string& fileName)
+{
     std::string path = fileName;
     for (int hops = 0; hops < 40; ++hops) {
         struct stat info;
@@ -80,14 +84,16 @@ std::string followLinks(const std::string& fileName) {
 class FolderLock {
 public:
     explicit FolderLock(const std::string& folder)
-        : fd_(posix::openFile(folder, O_RDONLY | O_DIRECTORY)) {
+        : fd_(posix::openFile(folder, O_RDONLY | O_DIRECTORY))
+    {
         if (fd_) {
             while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
             }
         }
     }
     // Makes a rename inside the folder durable.
-    void sync() const {
+    void sync() const
+    {
         if (fd_)
             ::fsync(fd_.get());
     }
@@ -99,7 +105,8 @@ private:
 // Temporary files of ours are named after the target, so a save can recognise and remove
 // those that a crashed save left behind. Only called under the folder lock, when no other
 // save of ours can be writing one.
-void removeStaleTemporaries(const std::string& folder, const std::string& prefix) {
+void removeStaleTemporaries(const std::string& folder, const std::string& prefix)
+{
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
     if (!dir)
         return;
@@ -110,7 +117,8 @@ void removeStaleTemporaries(const std::string& folder, const std::string& prefix
     }
 }
 
-void writeInPlace(const std::string& fileName, const std::string& target, std::string_view text) {
+void writeInPlace(const std::string& fileName, const std::string& target, std::string_view text)
+{
     UniqueFd file = posix::openFile(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (!file)
         throw NotesError(createErrorMessage(fileName, errno));
@@ -121,7 +129,8 @@ void writeInPlace(const std::string& fileName, const std::string& target, std::s
 // A new temporary file beside the target; removed again unless it is committed.
 class TemporaryFile {
 public:
-    TemporaryFile(const std::string& folder, const std::string& prefix) {
+    TemporaryFile(const std::string& folder, const std::string& prefix)
+    {
         for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
             path_ =
                 folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
@@ -131,7 +140,8 @@ public:
                 break;
         }
     }
-    ~TemporaryFile() {
+    ~TemporaryFile()
+    {
         if (!committed_) {
             fd_.close();
             ::unlink(path_.c_str());
@@ -143,7 +153,8 @@ public:
     explicit operator bool() const { return bool(fd_); }
     int fd() const { return fd_.get(); }
     bool close() { return fd_.close(); }
-    bool renameOnto(const std::string& target) {
+    bool renameOnto(const std::string& target)
+    {
         committed_ = ::rename(path_.c_str(), target.c_str()) == 0;
         return committed_;
     }
@@ -155,7 +166,8 @@ private:
 };
 
 // Gives the temporary file the owner and permission bits of the file it replaces.
-bool copyOwnerAndMode(int fd, const struct stat& old) {
+bool copyOwnerAndMode(int fd, const struct stat& old)
+{
     // Only root may give a file away; anyone else owns the old file already.
     const bool ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0 || errno == EPERM;
     return ownerKept && ::fchmod(fd, old.st_mode & 07777) == 0;
@@ -163,7 +175,8 @@ bool copyOwnerAndMode(int fd, const struct stat& old) {
 
 } // namespace
 
-void SaveNotes(const std::string& fileName, std::string_view text) {
+void SaveNotes(const std::string& fileName, std::string_view text)
+{
     const std::string target = followLinks(fileName);
     const std::string folder = directoryOf(target);
     const std::string temporaryPrefix = temporaryPrefixFor(target);

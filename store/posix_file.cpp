@@ -7,7 +7,8 @@
 
 namespace store::posix {
 
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
+{
     if (this != &other) {
         close();
         fd_ = other.release();
@@ -15,22 +16,26 @@ UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
     return *this;
 }
 
-UniqueFd::~UniqueFd() {
+UniqueFd::~UniqueFd()
+{
     close();
 }
 
-int UniqueFd::release() {
+int UniqueFd::release()
+{
     return std::exchange(fd_, -1);
 }
 
-bool UniqueFd::close() {
+bool UniqueFd::close()
+{
     if (fd_ < 0)
         return true;
     // Linux releases the descriptor even when close reports an error, so never retry.
     return ::close(release()) == 0;
 }
 
-UniqueFd openFile(const std::string& path, int flags, mode_t mode) {
+UniqueFd openFile(const std::string& path, int flags, mode_t mode)
+{
     int fd;
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
@@ -38,7 +43,8 @@ UniqueFd openFile(const std::string& path, int flags, mode_t mode) {
     return UniqueFd(fd);
 }
 
-ssize_t readSome(int fd, char* buffer, size_t size) {
+ssize_t readSome(int fd, char* buffer, size_t size)
+{
     ssize_t n;
     do {
         n = ::read(fd, buffer, size);
@@ -46,7 +52,8 @@ ssize_t readSome(int fd, char* buffer, size_t size) {
     return n;
 }
 
-bool writeAll(int fd, std::string_view bytes) {
+bool writeAll(int fd, std::string_view bytes)
+{
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd, bytes.data(), bytes.size());
         if (n < 0) {

@@ -18,13 +18,15 @@ private slots:
     void readsLocaleVariablesInOrder();
 };
 
-void tst_CodePage::isOneToOne_data() {
+void tst_CodePage::isOneToOne_data()
+{
     QTest::addColumn<int>("number");
     for (int number : {874, 1250, 1251, 1252, 1253, 1254, 1255, 1256, 1257, 1258})
         QTest::newRow(qPrintable(QString::number(number))) << number;
 }
 
-void tst_CodePage::isOneToOne() {
+void tst_CodePage::isOneToOne()
+{
     QFETCH(int, number);
     const store::CodePage codePage(number);
     std::set<char16_t> characters;
@@ -37,7 +39,8 @@ void tst_CodePage::isOneToOne() {
     QCOMPARE(characters.size(), size_t(256));
 }
 
-void tst_CodePage::mapsKnownCharacters_data() {
+void tst_CodePage::mapsKnownCharacters_data()
+{
     QTest::addColumn<int>("number");
     QTest::addColumn<int>("byte");
     QTest::addColumn<int>("character");
@@ -56,21 +59,24 @@ void tst_CodePage::mapsKnownCharacters_data() {
     QTest::newRow("874 ko kai") << 874 << 0xA1 << 0x0E01;
 }
 
-void tst_CodePage::mapsKnownCharacters() {
+void tst_CodePage::mapsKnownCharacters()
+{
     QFETCH(int, number);
     QFETCH(int, byte);
     QFETCH(int, character);
     QCOMPARE(int(store::CodePage(number).toUnicode(static_cast<unsigned char>(byte))), character);
 }
 
-void tst_CodePage::replacesWhatItCannotHold() {
+void tst_CodePage::replacesWhatItCannotHold()
+{
     const store::CodePage cyrillic(1251);
     QVERIFY(!cyrillic.canEncode(u'€' + 1));
     QCOMPARE(cyrillic.fromUnicode(u'ä'), '?');
     QCOMPARE(cyrillic.fromUnicode(u'Ж'), '\xC6');
 }
 
-void tst_CodePage::followsLocaleLanguage_data() {
+void tst_CodePage::followsLocaleLanguage_data()
+{
     QTest::addColumn<QString>("locale");
     QTest::addColumn<int>("number");
 
@@ -96,13 +102,15 @@ void tst_CodePage::followsLocaleLanguage_data() {
     QTest::newRow("not a prefix match") << "rup_RO" << 1252;
 }
 
-void tst_CodePage::followsLocaleLanguage() {
+void tst_CodePage::followsLocaleLanguage()
+{
     QFETCH(QString, locale);
     QFETCH(int, number);
     QCOMPARE(store::CodePage::numberForLocale(locale.toStdString()), number);
 }
 
-void tst_CodePage::readsLocaleVariablesInOrder() {
+void tst_CodePage::readsLocaleVariablesInOrder()
+{
     qputenv("LANG", "pl_PL.UTF-8");
     qputenv("LC_CTYPE", "");
     qputenv("LC_ALL", "");

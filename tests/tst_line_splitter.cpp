@@ -9,7 +9,8 @@ using Lines = std::vector<std::string>;
 Q_DECLARE_METATYPE(Lines)
 
 // Cuts bytes into lines, feeding them in chunks of chunkSize bytes (0: all at once).
-static Lines splitLines(const std::string& bytes, size_t chunkSize) {
+static Lines splitLines(const std::string& bytes, size_t chunkSize)
+{
     Lines lines;
     store::LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
     if (chunkSize == 0)
@@ -30,7 +31,8 @@ private slots:
     void splitsLines();
 };
 
-void tst_LineSplitter::splitsLines_data() {
+void tst_LineSplitter::splitsLines_data()
+{
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<Lines>("lines");
 
@@ -56,7 +58,8 @@ void tst_LineSplitter::splitsLines_data() {
         << QByteArray("\0\x01\xff\x80", 4) << Lines{std::string("\0\x01\xff\x80", 4)};
 }
 
-void tst_LineSplitter::splitsLines() {
+void tst_LineSplitter::splitsLines()
+{
     QFETCH(QByteArray, bytes);
     QFETCH(Lines, lines);
     const std::string text = bytes.toStdString();

@@ -16,21 +16,24 @@
 
 namespace {
 
-QByteArray readBytes(const QString& path) {
+QByteArray readBytes(const QString& path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return "<unreadable>";
     return file.readAll();
 }
 
-void writeBytes(const QString& path, const QByteArray& bytes) {
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
 // What the sheet holds after a load: each line followed by CR LF.
-QByteArray loadSheet(const QString& path) {
+QByteArray loadSheet(const QString& path)
+{
     QByteArray sheet;
     store::LoadNotes(path.toStdString(), [&](std::string_view line) {
         sheet.append(line.data(), qsizetype(line.size()));
@@ -39,12 +42,14 @@ QByteArray loadSheet(const QString& path) {
     return sheet;
 }
 
-void saveSheet(const QString& path, const QByteArray& sheet) {
+void saveSheet(const QString& path, const QByteArray& sheet)
+{
     store::SaveNotes(path.toStdString(), std::string_view(sheet.constData(), sheet.size()));
 }
 
 // The message of the NotesError that action throws, or "<no error>".
-template <typename Action> QString errorOf(Action action) {
+template <typename Action> QString errorOf(Action action)
+{
     try {
         action();
     } catch (const store::NotesError& error) {
@@ -53,7 +58,8 @@ template <typename Action> QString errorOf(Action action) {
     return "<no error>";
 }
 
-QStringList filesIn(const QString& folder) {
+QStringList filesIn(const QString& folder)
+{
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
@@ -61,13 +67,15 @@ QStringList filesIn(const QString& folder) {
 // long as the object lives. Works for root too, unlike permission bits.
 class FileSizeLimit {
 public:
-    explicit FileSizeLimit(rlim_t limit) {
+    explicit FileSizeLimit(rlim_t limit)
+    {
         ::getrlimit(RLIMIT_FSIZE, &saved_);
         const rlimit lowered{limit, saved_.rlim_max};
         ::setrlimit(RLIMIT_FSIZE, &lowered);
         previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
     }
-    ~FileSizeLimit() {
+    ~FileSizeLimit()
+    {
         ::setrlimit(RLIMIT_FSIZE, &saved_);
         std::signal(SIGXFSZ, previousHandler_);
     }
@@ -78,7 +86,8 @@ private:
 };
 
 // Sets or clears the immutable attribute, which stops even root from writing.
-bool setImmutable(const QString& path, bool on) {
+bool setImmutable(const QString& path, bool on)
+{
     return QProcess::execute("chattr", {on ? "+i" : "-i", path}) == 0;
 }
 
@@ -115,17 +124,20 @@ private:
     QString notesPath() const { return dir_->filePath("Mernot.dat"); }
 };
 
-void tst_NotesFile::init() {
+void tst_NotesFile::init()
+{
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
 }
 
-void tst_NotesFile::cleanup() {
+void tst_NotesFile::cleanup()
+{
     QDir::setCurrent(QDir::tempPath());
     dir_.reset();
 }
 
-void tst_NotesFile::loadsLines_data() {
+void tst_NotesFile::loadsLines_data()
+{
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QByteArray>("sheet");
 
@@ -141,21 +153,24 @@ void tst_NotesFile::loadsLines_data() {
         << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n");
 }
 
-void tst_NotesFile::loadsLines() {
+void tst_NotesFile::loadsLines()
+{
     QFETCH(QByteArray, file);
     QFETCH(QByteArray, sheet);
     writeBytes(notesPath(), file);
     QCOMPARE(loadSheet(notesPath()), sheet);
 }
 
-void tst_NotesFile::loadsVeryLongLine() {
+void tst_NotesFile::loadsVeryLongLine()
+{
     // Longer than any read buffer, so the line is joined from several reads.
     const QByteArray line(1'000'000, 'w');
     writeBytes(notesPath(), "first\r\n" + line + "\r\nlast");
     QCOMPARE(loadSheet(notesPath()), "first\r\n" + line + "\r\nlast\r\n");
 }
 
-void tst_NotesFile::loadFailures_data() {
+void tst_NotesFile::loadFailures_data()
+{
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QString>("message");
 
@@ -169,7 +184,8 @@ void tst_NotesFile::loadFailures_data() {
                                            << "Invalid filename";
 }
 
-void tst_NotesFile::loadFailures() {
+void tst_NotesFile::loadFailures()
+{
     QFETCH(QString, relativePath);
     QFETCH(QString, message);
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
@@ -183,7 +199,8 @@ void tst_NotesFile::loadFailures() {
     QVERIFY(!appended);
 }
 
-void tst_NotesFile::readErrorMessages_data() {
+void tst_NotesFile::readErrorMessages_data()
+{
     QTest::addColumn<int>("err");
     QTest::addColumn<QString>("message");
 
@@ -202,13 +219,15 @@ void tst_NotesFile::readErrorMessages_data() {
     QTest::newRow("ESTALE") << ESTALE << "I/O error 116";
 }
 
-void tst_NotesFile::readErrorMessages() {
+void tst_NotesFile::readErrorMessages()
+{
     QFETCH(int, err);
     QFETCH(QString, message);
     QCOMPARE(QString::fromStdString(store::readErrorMessage(err)), message);
 }
 
-void tst_NotesFile::createErrorMessageNamesAbsolutePath() {
+void tst_NotesFile::createErrorMessageNamesAbsolutePath()
+{
     QVERIFY(QDir::setCurrent(dir_->path()));
     const QString expected = "Cannot create file \"" +
                              QDir::current().absoluteFilePath("Mernot.dat") +
@@ -216,7 +235,8 @@ void tst_NotesFile::createErrorMessageNamesAbsolutePath() {
     QCOMPARE(QString::fromStdString(store::createErrorMessage("Mernot.dat", EACCES)), expected);
 }
 
-void tst_NotesFile::roundTripsEveryByteValue() {
+void tst_NotesFile::roundTripsEveryByteValue()
+{
     QByteArray line;
     for (int byte = 0; byte < 256; ++byte) {
         if (byte != '\r' && byte != '\n' && byte != 26)
@@ -228,14 +248,16 @@ void tst_NotesFile::roundTripsEveryByteValue() {
     QCOMPARE(readBytes(notesPath()), file);
 }
 
-void tst_NotesFile::savesEmptySheetAsEmptyFile() {
+void tst_NotesFile::savesEmptySheetAsEmptyFile()
+{
     writeBytes(notesPath(), "old notes\r\n");
     saveSheet(notesPath(), {});
     QCOMPARE(QFileInfo(notesPath()).size(), 0);
     QCOMPARE(loadSheet(notesPath()), QByteArray());
 }
 
-void tst_NotesFile::saveFailures_data() {
+void tst_NotesFile::saveFailures_data()
+{
     QTest::addColumn<QString>("relativePath");
     QTest::addColumn<QString>("message"); // %1: the absolute path of the file
 
@@ -247,7 +269,8 @@ void tst_NotesFile::saveFailures_data() {
                                << "Stream write error";
 }
 
-void tst_NotesFile::saveFailures() {
+void tst_NotesFile::saveFailures()
+{
     QFETCH(QString, relativePath);
     QFETCH(QString, message);
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
@@ -258,7 +281,8 @@ void tst_NotesFile::saveFailures() {
     QVERIFY(QFileInfo(dir_->filePath("full")).isSymLink());
 }
 
-void tst_NotesFile::failedSaveKeepsOldFile() {
+void tst_NotesFile::failedSaveKeepsOldFile()
+{
     const QByteArray old = "old notes\r\n";
     writeBytes(notesPath(), old);
     {
@@ -270,7 +294,8 @@ void tst_NotesFile::failedSaveKeepsOldFile() {
     QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
-void tst_NotesFile::refusesImmutableFile() {
+void tst_NotesFile::refusesImmutableFile()
+{
     writeBytes(notesPath(), "kept\r\n");
     if (!setImmutable(notesPath(), true))
         QSKIP("chattr +i does not work on this file system");
@@ -281,7 +306,8 @@ void tst_NotesFile::refusesImmutableFile() {
     QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
-void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles() {
+void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles()
+{
     const QString folder = dir_->filePath("locked");
     QVERIFY(QDir(dir_->path()).mkdir("locked"));
     const QString path = folder + "/Mernot.dat";
@@ -294,7 +320,8 @@ void tst_NotesFile::writesInPlaceWhenFolderRefusesNewFiles() {
     QCOMPARE(readBytes(path), "new\r\n");
 }
 
-void tst_NotesFile::keepsPermissionBits() {
+void tst_NotesFile::keepsPermissionBits()
+{
     writeBytes(notesPath(), "old\r\n");
     QVERIFY(::chmod(QFile::encodeName(notesPath()), 0640) == 0);
     saveSheet(notesPath(), "new\r\n");
@@ -304,7 +331,8 @@ void tst_NotesFile::keepsPermissionBits() {
     QCOMPARE(readBytes(notesPath()), "new\r\n");
 }
 
-void tst_NotesFile::keepsSymbolicLink() {
+void tst_NotesFile::keepsSymbolicLink()
+{
     QVERIFY(QDir(dir_->path()).mkdir("real"));
     const QString real = dir_->filePath("real/notes.txt");
     writeBytes(real, "old\r\n");
@@ -315,7 +343,8 @@ void tst_NotesFile::keepsSymbolicLink() {
     QCOMPARE(filesIn(dir_->filePath("real")), QStringList{"notes.txt"});
 }
 
-void tst_NotesFile::removesStaleTemporaries() {
+void tst_NotesFile::removesStaleTemporaries()
+{
     // What a save killed half-way leaves behind.
     writeBytes(dir_->filePath(".Mernot.dat.tmp-99999-0"), "half");
     writeBytes(dir_->filePath("other.txt"), "not ours");
@@ -323,7 +352,8 @@ void tst_NotesFile::removesStaleTemporaries() {
     QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "other.txt"}));
 }
 
-void tst_NotesFile::usesWorkingFolderAtEachCall() {
+void tst_NotesFile::usesWorkingFolderAtEachCall()
+{
     QVERIFY(QDir(dir_->path()).mkdir("second"));
     QVERIFY(QDir::setCurrent(dir_->path()));
     saveSheet(store::NoteFileName, "first\r\n");

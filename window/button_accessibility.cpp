@@ -10,9 +10,12 @@ namespace {
 class PictureButtonAccessible : public QAccessibleWidget {
 public:
     explicit PictureButtonAccessible(PictureButton* button)
-        : QAccessibleWidget(button, QAccessible::Button) {}
+        : QAccessibleWidget(button, QAccessible::Button)
+    {
+    }
 
-    QString text(QAccessible::Text kind) const override {
+    QString text(QAccessible::Text kind) const override
+    {
         if (kind == QAccessible::Name || kind == QAccessible::Description)
             return button()->hint();
         return QAccessibleWidget::text(kind);
@@ -20,7 +23,8 @@ public:
 
     QStringList actionNames() const override { return {pressAction()}; }
 
-    void doAction(const QString& action) override {
+    void doAction(const QString& action) override
+    {
         if (action == pressAction())
             runHandler([this] { button()->release(); });
     }
@@ -29,7 +33,8 @@ private:
     PictureButton* button() const { return static_cast<PictureButton*>(widget()); }
 };
 
-QAccessibleInterface* createInterface(const QString& className, QObject* object) {
+QAccessibleInterface* createInterface(const QString& className, QObject* object)
+{
     if (className == QLatin1String("PictureButton"))
         return new PictureButtonAccessible(static_cast<PictureButton*>(object));
     return nullptr;
@@ -37,6 +42,7 @@ QAccessibleInterface* createInterface(const QString& className, QObject* object)
 
 } // namespace
 
-void installPictureButtonAccessibility() {
+void installPictureButtonAccessibility()
+{
     QAccessible::installFactory(createInterface);
 }

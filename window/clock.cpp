@@ -2,6 +2,7 @@
 
 #include <QTime>
 
-int SystemClock::millisecondOfSecond() const {
+int SystemClock::millisecondOfSecond() const
+{
     return QTime::currentTime().msec();
 }

@@ -4,7 +4,8 @@
 
 namespace {
 
-HandlerErrorSink& sink() {
+HandlerErrorSink& sink()
+{
     static HandlerErrorSink errorSink = [](const std::exception& error) {
         std::fprintf(stderr, "mernot: %s\n", error.what());
     };
@@ -13,10 +14,12 @@ HandlerErrorSink& sink() {
 
 } // namespace
 
-void setHandlerErrorSink(HandlerErrorSink errorSink) {
+void setHandlerErrorSink(HandlerErrorSink errorSink)
+{
     sink() = std::move(errorSink);
 }
 
-void reportHandlerError(const std::exception& error) {
+void reportHandlerError(const std::exception& error)
+{
     sink()(error);
 }

@@ -13,7 +13,8 @@ void setHandlerErrorSink(HandlerErrorSink sink);
 void reportHandlerError(const std::exception& error);
 
 // Runs one event handler, handing an error it raises to the sink.
-template <typename Handler> void runHandler(Handler&& handler) {
+template <typename Handler> void runHandler(Handler&& handler)
+{
     try {
         handler();
     } catch (const std::exception& error) {

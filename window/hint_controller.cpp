@@ -9,7 +9,8 @@
 
 HintController::HintController(QObject* parent)
     : QObject(parent)
-    , label_(new QLabel(nullptr, Qt::ToolTip | Qt::BypassGraphicsProxyWidget)) {
+    , label_(new QLabel(nullptr, Qt::ToolTip | Qt::BypassGraphicsProxyWidget))
+{
     label_->setForegroundRole(QPalette::ToolTipText);
     label_->setBackgroundRole(QPalette::ToolTipBase);
     label_->setPalette(QToolTip::palette());
@@ -25,15 +26,18 @@ HintController::HintController(QObject* parent)
     connect(&hideTimer_, &QTimer::timeout, label_, &QLabel::hide);
 }
 
-HintController::~HintController() {
+HintController::~HintController()
+{
     delete label_;
 }
 
-QString HintController::shownHint() const {
+QString HintController::shownHint() const
+{
     return label_->isVisible() ? label_->text() : QString();
 }
 
-bool HintController::eventFilter(QObject* watched, QEvent* event) {
+bool HintController::eventFilter(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::Enter:
     case QEvent::MouseMove:
@@ -55,7 +59,8 @@ bool HintController::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void HintController::pointerRestsOn(PictureButton* button) {
+void HintController::pointerRestsOn(PictureButton* button)
+{
     if (button != hovered_) {
         label_->hide();
         hovered_ = button;
@@ -65,7 +70,8 @@ void HintController::pointerRestsOn(PictureButton* button) {
         showTimer_.start(); // every move restarts the wait: the pointer is not at rest yet
 }
 
-void HintController::pointerLeaves(PictureButton* button) {
+void HintController::pointerLeaves(PictureButton* button)
+{
     if (button != hovered_)
         return;
     hovered_ = nullptr;
@@ -74,7 +80,8 @@ void HintController::pointerLeaves(PictureButton* button) {
     label_->hide();
 }
 
-void HintController::showHint() {
+void HintController::showHint()
+{
     if (!hovered_)
         return;
     doneForHovered_ = true;
@@ -85,7 +92,8 @@ void HintController::showHint() {
     hideTimer_.start();
 }
 
-void HintController::dismiss() {
+void HintController::dismiss()
+{
     if (hovered_)
         doneForHovered_ = true;
     showTimer_.stop();

@@ -10,13 +10,15 @@
 
 namespace {
 
-PictureButton* buttonAt(const QPointF& globalPosition) {
+PictureButton* buttonAt(const QPointF& globalPosition)
+{
     return qobject_cast<PictureButton*>(QApplication::widgetAt(globalPosition.toPoint()));
 }
 
 } // namespace
 
-bool MouseRouter::eventFilter(QObject* watched, QEvent* event) {
+bool MouseRouter::eventFilter(QObject* watched, QEvent* event)
+{
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -48,7 +50,8 @@ bool MouseRouter::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void MouseRouter::releaseLeftCapture() {
+void MouseRouter::releaseLeftCapture()
+{
     // Cleared first: the release action may end in a message box that deactivates the window.
     if (PictureButton* button = std::exchange(leftCapture_, nullptr))
         runHandler([button] { button->release(); });

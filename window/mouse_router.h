@@ -21,7 +21,9 @@ class MouseRouter : public QObject {
 
 public:
     explicit MouseRouter(QObject* parent = nullptr)
-        : QObject(parent) {}
+        : QObject(parent)
+    {
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -20,7 +20,8 @@
 
 namespace {
 
-QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colour) {
+QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colour)
+{
     auto* panel = new QWidget(parent);
     panel->setGeometry(geometry);
     QPalette colours = panel->palette();
@@ -32,19 +33,22 @@ QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colou
 
 template <typename Picture, typename... Extra>
 Picture* createPicture(QWidget* parent, const QString& name, const QRect& geometry,
-                       Extra&&... extra) {
+                       Extra&&... extra)
+{
     auto* picture = new Picture(parent, loadPicture(name, parent->devicePixelRatioF()),
                                 std::forward<Extra>(extra)...);
     picture->setGeometry(geometry);
     return picture;
 }
 
-TImage* createHolder(QWidget* parent, const QString& name, int left, int top) {
+TImage* createHolder(QWidget* parent, const QString& name, int left, int top)
+{
     return createPicture<TImage>(parent, name, QRect(left, top, 21, 21));
 }
 
 PictureButton* createButton(QWidget* parent, const QString& name, const QRect& geometry,
-                            bool transparent, const QString& hint) {
+                            bool transparent, const QString& hint)
+{
     return createPicture<PictureButton>(parent, name, geometry, transparent, hint);
 }
 
@@ -55,7 +59,8 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , State(state)
     , host_(host)
-    , clock_(clock) {
+    , clock_(clock)
+{
     setFixedSize(ClientWidth, ClientHeight);
     setWindowTitle(QGuiApplication::applicationDisplayName());
     setWindowIcon(QIcon(":/pictures/icon.png"));
@@ -72,7 +77,8 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
 
 // Creation order is stacking order: later controls lie on top of earlier ones, so the
 // pictures placed on the window stay beneath the sheet and the strips cover the sheet.
-void TForm1::createControls(const store::CodePage& codePage) {
+void TForm1::createControls(const store::CodePage& codePage)
+{
     Image1 = createPicture<TImage>(this, "background", QRect(0, 0, 121, 104));
     Image4 = createHolder(this, "play_unlit", 136, 8);
     Image5 = createHolder(this, "play_lit", 136, 32);
@@ -112,7 +118,8 @@ void TForm1::createControls(const store::CodePage& codePage) {
     ta->setInterval(100);
 }
 
-void TForm1::bindButtons() {
+void TForm1::bindButtons()
+{
     Image10->setHandlers([this] { Image10MouseDown(); }, [this] { Image10MouseUp(); });
     Image11->setHandlers([this] { Image11MouseDown(); }, [this] { Image11MouseUp(); });
     Image12->setHandlers([this] { Image12MouseDown(); }, [this] { Image12MouseUp(); });
@@ -121,7 +128,8 @@ void TForm1::bindButtons() {
     Image15->setHandlers([this] { Image15MouseDown(); }, [this] { Image15MouseUp(); });
 }
 
-void TForm1::ShowCentred() {
+void TForm1::ShowCentred()
+{
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + std::max(0, (screen.width() - ClientWidth) / 2),
          screen.y() + std::max(0, (screen.height() - ClientHeight) / 2));
@@ -131,13 +139,15 @@ void TForm1::ShowCentred() {
     memo1->setFocus();
 }
 
-void TForm1::FormCreate() {
+void TForm1::FormCreate()
+{
     State.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
     SheetFiller filler(*memo1);
     host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
 }
 
-void TForm1::ApplyLook(Look look) {
+void TForm1::ApplyLook(Look look)
+{
     switch (look) {
     case Look::LookStopped:
         Image10->copyPictureFrom(*Image4);
@@ -155,26 +165,31 @@ void TForm1::ApplyLook(Look look) {
     }
 }
 
-std::string TForm1::SheetBytes() const {
+std::string TForm1::SheetBytes() const
+{
     return memo1->bytes();
 }
 
-int TForm1::sheetTop() const {
+int TForm1::sheetTop() const
+{
     return memo1->y();
 }
 
-void TForm1::setSheetTop(int top) {
+void TForm1::setSheetTop(int top)
+{
     memo1->move(memo1->x(), top);
 }
 
 // Picture buttons: a press pushes the picture 2 pixels right and down, a release puts it
 // back and acts.
 
-void TForm1::Image10MouseDown() {
+void TForm1::Image10MouseDown()
+{
     Image10->move(8, 4);
 }
 
-void TForm1::Image10MouseUp() {
+void TForm1::Image10MouseUp()
+{
     State.ResetClicks = 0;
     Image10->move(6, 2);
     Image10->copyPictureFrom(*Image5);
@@ -182,11 +197,13 @@ void TForm1::Image10MouseUp() {
     Image11->copyPictureFrom(*Image6);
 }
 
-void TForm1::Image11MouseDown() {
+void TForm1::Image11MouseDown()
+{
     Image11->move(32, 4);
 }
 
-void TForm1::Image11MouseUp() {
+void TForm1::Image11MouseUp()
+{
     State.ResetClicks = 0;
     Image11->move(30, 2);
     Image11->copyPictureFrom(*Image7);
@@ -194,21 +211,25 @@ void TForm1::Image11MouseUp() {
     Image10->copyPictureFrom(*Image4);
 }
 
-void TForm1::Image12MouseDown() {
+void TForm1::Image12MouseDown()
+{
     Image12->move(56, 4);
 }
 
-void TForm1::Image12MouseUp() {
+void TForm1::Image12MouseUp()
+{
     State.ResetClicks = 0;
     Image12->move(54, 2);
     host_.CloseWithSave(*this);
 }
 
-void TForm1::Image13MouseDown() {
+void TForm1::Image13MouseDown()
+{
     Image13->move(76, 9);
 }
 
-void TForm1::Image13MouseUp() {
+void TForm1::Image13MouseUp()
+{
     State.ResetClicks = 0;
     Image13->move(74, 7);
     if (State.MarqueeOn == 0) {
@@ -221,11 +242,13 @@ void TForm1::Image13MouseUp() {
     }
 }
 
-void TForm1::Image14MouseDown() {
+void TForm1::Image14MouseDown()
+{
     Image14->move(107, 40);
 }
 
-void TForm1::Image14MouseUp() {
+void TForm1::Image14MouseUp()
+{
     Image14->move(105, 38);
     State.ResetClicks = State.ResetClicks + 1;
     if (State.ResetClicks == 2) {
@@ -235,11 +258,13 @@ void TForm1::Image14MouseUp() {
     }
 }
 
-void TForm1::Image15MouseDown() {
+void TForm1::Image15MouseDown()
+{
     Image15->move(107, 14);
 }
 
-void TForm1::Image15MouseUp() {
+void TForm1::Image15MouseUp()
+{
     State.ResetClicks = 0;
     Image15->move(105, 12);
     Image11->copyPictureFrom(*Image7);
@@ -251,7 +276,8 @@ void TForm1::Image15MouseUp() {
 // Keys: the window sees every key first, then the sheet's own handler, then the focused
 // control handles the key as usual. Neither handler consumes a key.
 
-bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
     if (event->type() == QEvent::KeyPress) {
         const int key = virtualKeyOf(*static_cast<QKeyEvent*>(event));
         if (key != 0) {
@@ -265,7 +291,8 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
-void TForm1::FormKeyDown(int key) {
+void TForm1::FormKeyDown(int key)
+{
     if (key == VirtualKey::KeypadPlus && State.ScrollSpeed <= 10)
         State.ScrollSpeed = State.ScrollSpeed + 1;
     if (key == VirtualKey::KeypadMinus && State.ScrollSpeed >= 1)
@@ -274,7 +301,8 @@ void TForm1::FormKeyDown(int key) {
 
 // The limits are tested before the step, so a step may pass a limit and the next press
 // of the same key snaps back onto it.
-void TForm1::memo1KeyDown(int key) {
+void TForm1::memo1KeyDown(int key)
+{
     const int top = sheetTop();
     if (key == VirtualKey::Down)
         setSheetTop(top <= SheetFloor ? SheetFloor : top - LineStep);
@@ -284,7 +312,8 @@ void TForm1::memo1KeyDown(int key) {
         setSheetTop(top - LineStep);
 }
 
-void TForm1::taTimer() {
+void TForm1::taTimer()
+{
     const int millisecond = clock_.millisecondOfSecond();
     if (millisecond == State.LastTickMsec)
         return;

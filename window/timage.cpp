@@ -6,7 +6,8 @@
 namespace {
 
 // The picture with every pixel of its bottom-left pixel's colour made fully transparent.
-QPixmap keyedOut(const QPixmap& picture) {
+QPixmap keyedOut(const QPixmap& picture)
+{
     // Looks switch between a few fixed pictures: make each keyed copy once.
     static QHash<qint64, QPixmap> cache;
     if (const auto found = cache.constFind(picture.cacheKey()); found != cache.constEnd())
@@ -29,12 +30,14 @@ QPixmap keyedOut(const QPixmap& picture) {
 
 TImage::TImage(QWidget* parent, const QPixmap& picture, bool transparent)
     : QWidget(parent)
-    , transparent_(transparent) {
+    , transparent_(transparent)
+{
     setAttribute(Qt::WA_OpaquePaintEvent, !transparent);
     setPicture(picture);
 }
 
-void TImage::setPicture(const QPixmap& picture) {
+void TImage::setPicture(const QPixmap& picture)
+{
     if (picture.cacheKey() == picture_.cacheKey())
         return; // the same picture again: nothing to redraw
     picture_ = picture;
@@ -42,7 +45,8 @@ void TImage::setPicture(const QPixmap& picture) {
     update();
 }
 
-void TImage::paintEvent(QPaintEvent*) {
+void TImage::paintEvent(QPaintEvent*)
+{
     QPainter painter(this);
     painter.drawPixmap(0, 0, shown_);
 }

@@ -10,7 +10,8 @@
 
 TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     : QPlainTextEdit(parent)
-    , codePage_(codePage) {
+    , codePage_(codePage)
+{
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -25,14 +26,16 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
             [this](int position, int, int added) { replaceUnencodable(position, added); });
 }
 
-void TMemo::setLoadedText(const QString& text) {
+void TMemo::setLoadedText(const QString& text)
+{
     replacing_ = true;
     setPlainText(text);
     replacing_ = false;
     moveCursor(QTextCursor::End);
 }
 
-std::string TMemo::bytes() const {
+std::string TMemo::bytes() const
+{
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
     const QString text = document()->toRawText();
     std::string bytes;
@@ -46,12 +49,14 @@ std::string TMemo::bytes() const {
     return bytes;
 }
 
-void TMemo::clearText() {
+void TMemo::clearText()
+{
     clear();
     moveCursor(QTextCursor::Start);
 }
 
-void TMemo::replaceUnencodable(int position, int added) {
+void TMemo::replaceUnencodable(int position, int added)
+{
     if (replacing_ || added == 0)
         return;
     QTextCursor cursor(document());
@@ -86,7 +91,8 @@ void TMemo::replaceUnencodable(int position, int added) {
     replacing_ = false;
 }
 
-void SheetFiller::appendLine(std::string_view line) {
+void SheetFiller::appendLine(std::string_view line)
+{
     const qsizetype start = text_.size();
     const qsizetype needed = start + qsizetype(line.size()) + 1;
     if (text_.capacity() < needed)

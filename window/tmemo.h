@@ -41,7 +41,9 @@ private:
 class SheetFiller {
 public:
     explicit SheetFiller(TMemo& sheet)
-        : sheet_(sheet) {}
+        : sheet_(sheet)
+    {
+    }
     ~SheetFiller() { sheet_.setLoadedText(text_); }
     SheetFiller(const SheetFiller&) = delete;
     SheetFiller& operator=(const SheetFiller&) = delete;

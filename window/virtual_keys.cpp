@@ -2,7 +2,8 @@
 
 #include <QKeyEvent>
 
-int virtualKeyOf(const QKeyEvent& event) {
+int virtualKeyOf(const QKeyEvent& event)
+{
     const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
     switch (event.key()) {
     case Qt::Key_Return:
