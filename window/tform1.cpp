@@ -116,6 +116,26 @@ void TForm1::createControls(const store::CodePage& codePage)
 
     ta = new QTimer(this);
     ta->setInterval(100);
+    nameControls();
+}
+
+// The design's names, so that tests and accessibility tools can find each control.
+void TForm1::nameControls()
+{
+    const std::pair<QObject*, const char*> controls[] = {{Image1, "Image1"},   {Image2, "Image2"},
+                                                         {Image3, "Image3"},   {Image4, "Image4"},
+                                                         {Image5, "Image5"},   {Image6, "Image6"},
+                                                         {Image7, "Image7"},   {Image8, "Image8"},
+                                                         {Image9, "Image9"},   {Image10, "Image10"},
+                                                         {Image11, "Image11"}, {Image12, "Image12"},
+                                                         {Image13, "Image13"}, {Image14, "Image14"},
+                                                         {Image15, "Image15"}, {Image16, "Image16"},
+                                                         {memo1, "memo1"},     {Panel1, "Panel1"},
+                                                         {Panel2, "Panel2"},   {Panel3, "Panel3"},
+                                                         {Edit1, "Edit1"},     {ta, "ta"}};
+    for (const auto& [control, name] : controls)
+        control->setObjectName(QLatin1String(name));
+    setObjectName("Form1");
 }
 
 void TForm1::bindButtons()

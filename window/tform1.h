@@ -95,6 +95,7 @@ protected:
 
 private:
     void createControls(const store::CodePage& codePage);
+    void nameControls();
     void bindButtons();
     int sheetTop() const;
     void setSheetTop(int top);

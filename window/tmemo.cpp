@@ -2,11 +2,11 @@
 
 #include "store/code_page.h"
 
-#include <QTextBlock>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTextCursor>
 
 #include <algorithm>
-#include <vector>
 
 TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     : QPlainTextEdit(parent)
@@ -22,15 +22,11 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     colours.setColor(QPalette::Base, QColor(192, 192, 192));
     colours.setColor(QPalette::Text, Qt::black);
     setPalette(colours);
-    connect(document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int added) { replaceUnencodable(position, added); });
 }
 
 void TMemo::setLoadedText(const QString& text)
 {
-    replacing_ = true;
     setPlainText(text);
-    replacing_ = false;
     moveCursor(QTextCursor::End);
 }
 
@@ -55,40 +51,48 @@ void TMemo::clearText()
     moveCursor(QTextCursor::Start);
 }
 
-void TMemo::replaceUnencodable(int position, int added)
+QString TMemo::encodable(const QString& text) const
 {
-    if (replacing_ || added == 0)
-        return;
-    QTextCursor cursor(document());
-    cursor.setPosition(position);
-    cursor.setPosition(std::min(position + added, document()->characterCount() - 1),
-                       QTextCursor::KeepAnchor);
-    const QString text = cursor.selectedText();
-
-    // Runs of units to replace, as (offset, length): a character beyond the 16-bit range
-    // is two units but one "?".
-    std::vector<std::pair<int, int>> unencodable;
-    for (int i = 0; i < text.size(); ++i) {
+    QString result;
+    result.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar unit = text[i];
-        if (unit == QChar::ParagraphSeparator || codePage_.canEncode(unit.unicode()))
+        if (unit == u'\n' || unit == u'\r' || unit == QChar::ParagraphSeparator ||
+            codePage_.canEncode(unit.unicode())) {
+            result += unit;
             continue;
-        const bool pair =
-            unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
-        unencodable.emplace_back(i, pair ? 2 : 1);
-        i += pair ? 1 : 0;
+        }
+        result += u'?'; // one for a whole character, also when it takes two units
+        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
     }
-    if (unencodable.empty())
-        return;
+    return result;
+}
 
-    replacing_ = true;
-    cursor.joinPreviousEditBlock(); // one undo step takes back the typing and the "?"
-    for (auto it = unencodable.rbegin(); it != unencodable.rend(); ++it) {
-        cursor.setPosition(position + it->first);
-        cursor.setPosition(position + it->first + it->second, QTextCursor::KeepAnchor);
-        cursor.insertText(QStringLiteral("?"));
-    }
-    cursor.endEditBlock();
-    replacing_ = false;
+void TMemo::keyPressEvent(QKeyEvent* event)
+{
+    const QString text = encodable(event->text());
+    if (text == event->text())
+        return QPlainTextEdit::keyPressEvent(event);
+    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+                       event->nativeVirtualKey(), event->nativeModifiers(), text,
+                       event->isAutoRepeat(), ushort(event->count()));
+    QPlainTextEdit::keyPressEvent(&replaced);
+    event->setAccepted(replaced.isAccepted());
+}
+
+void TMemo::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString commit = encodable(event->commitString());
+    if (commit != event->commitString())
+        event->setCommitString(commit, event->replacementStart(), event->replacementLength());
+    QPlainTextEdit::inputMethodEvent(event);
+}
+
+void TMemo::insertFromMimeData(const QMimeData* source)
+{
+    if (source->hasText())
+        insertPlainText(encodable(source->text()));
 }
 
 void SheetFiller::appendLine(std::string_view line)

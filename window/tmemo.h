@@ -10,8 +10,8 @@ class CodePage;
 }
 
 // The note sheet: a plain text editor whose text is always what the notes file can hold.
-// Characters typed or pasted that the code page has no byte for turn into "?" at once, so
-// the sheet never shows what a save would not keep.
+// Characters typed, composed, pasted or dropped that the code page has no byte for turn
+// into "?" before they reach the text, so the sheet never shows what a save would not keep.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
@@ -28,11 +28,16 @@ public:
     // Empties the sheet and puts the caret at position 0.
     void clearText();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
 private:
-    void replaceUnencodable(int position, int added);
+    // text with every character the code page cannot hold replaced by "?".
+    QString encodable(const QString& text) const;
 
     const store::CodePage& codePage_;
-    bool replacing_ = false; // our own edits, or a load: nothing to check
 };
 
 // Collects loaded lines and puts them into the sheet in one go when it goes out of scope,

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "app/note_window_state.h"
+#include "app/notes_shell.h"
+#include "app/termination_signals.h"
+#include "window/hint_controller.h"
+#include "window/mouse_router.h"
+#include "window/tform1.h"
+
+class Clock;
+class TApplication;
+
+namespace store {
+class CodePage;
+}
+
+// The whole note pad, wired together: the window and its state, the notes file, the
+// mouse routing and hints, and the ways the program ends. Everything but the event loop.
+class NotePad {
+public:
+    NotePad(TApplication& application, const Clock& clock, const store::CodePage& codePage,
+            NotesShell::EndProcess endProcess);
+
+    // Runs the window's creation handler, reporting what it raises, and shows the window.
+    void Start();
+
+    TForm1& Form() { return form_; }
+    NoteWindowState& State() { return state_; }
+    NotesShell& Shell() { return shell_; }
+    const HintController& Hints() const { return hints_; }
+
+private:
+    MouseRouter mouseRouter_;
+    HintController hints_;
+    NoteWindowState state_;
+    NotesShell shell_;
+    TForm1 form_;
+    TerminationSignals terminationSignals_;
+};

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "app/note_pad.h"
+#include "store/code_page.h"
+#include "window/clock.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+class PictureButton;
+
+// A clock whose millisecond part the test sets.
+class TestClock : public Clock {
+public:
+    int millisecondOfSecond() const override { return Millisecond; }
+    int Millisecond = 0;
+};
+
+// The real note pad, started on the offscreen screen in a fresh working folder of its own,
+// with a clock the test sets, message boxes recorded instead of shown and the end of the
+// process recorded instead of carried out.
+class NotePadFixture {
+public:
+    // notes: the bytes of Mernot.dat before the start; no file when empty.
+    explicit NotePadFixture(std::optional<QByteArray> notes = QByteArray(), int codePage = 1252);
+    ~NotePadFixture();
+    NotePadFixture(const NotePadFixture&) = delete;
+    NotePadFixture& operator=(const NotePadFixture&) = delete;
+
+    TForm1& form() { return pad_->Form(); }
+    NoteWindowState& state() { return pad_->State(); }
+    const HintController& hints() const { return pad_->Hints(); }
+    QWindow* window() { return form().windowHandle(); }
+
+    QString notesPath() const { return dir_.filePath("Mernot.dat"); }
+    QByteArray notesBytes() const;
+
+    // Each report as "caption: text".
+    QStringList Reports;
+    // The statuses the program asked to end with.
+    QList<int> EndStatuses;
+    TestClock Clock;
+
+    // One timer tick that counts: the clock shows a new millisecond first.
+    void effectiveTick();
+
+    // Mouse actions through the window, so the toolkit's hit-testing and grabs take part.
+    void press(PictureButton* button, Qt::MouseButton mouseButton = Qt::LeftButton);
+    void release(PictureButton* button, Qt::MouseButton mouseButton = Qt::LeftButton);
+    void click(PictureButton* button, Qt::MouseButton mouseButton = Qt::LeftButton);
+    void pressAt(QPoint windowPoint, Qt::MouseButton mouseButton);
+    void releaseAt(QPoint windowPoint, Qt::MouseButton mouseButton);
+
+    // The window as drawn.
+    QImage grab();
+
+private:
+    QTemporaryDir dir_;
+    QString previousFolder_;
+    store::CodePage codePage_;
+    std::unique_ptr<NotePad> pad_;
+};
+
+// Types text into widget key by key, any characters, as a keyboard layout would send them.
+void typeText(QWidget* widget, const QString& text);
+
+// The centre of button, in the window's coordinates.
+QPoint centreOf(const PictureButton* button);
+
+// What every window test runs in: the real application object on the offscreen platform.
+#define MERNOT_WINDOW_TEST_MAIN(TestClass)                                                         \
+    int main(int argc, char** argv)                                                                \
+    {                                                                                              \
+        return runWindowTest<TestClass>(argc, argv);                                               \
+    }
+
+int runWindowTestObject(int argc, char** argv, const std::function<QObject*()>& makeTest);
+
+template <typename TestClass> int runWindowTest(int argc, char** argv)
+{
+    return runWindowTestObject(argc, argv, [] { return new TestClass; });
+}

@@ -1,0 +1,341 @@
+#include "note_pad_fixture.h"
+
+#include "window/picture_button.h"
+#include "window/timage.h"
+#include "window/tmemo.h"
+
+#include <QClipboard>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+namespace {
+
+QByteArray numberedLines(int count)
+{
+    QByteArray bytes;
+    for (int i = 1; i <= count; ++i)
+        bytes += "line " + QByteArray::number(i) + "\r\n";
+    return bytes;
+}
+
+QImage viewportOf(const QImage& window)
+{
+    return window.copy(5, 12, 97, 64); // the sheet's columns, between the strips
+}
+
+bool showsPictureOf(const TImage* image, const TImage* holder)
+{
+    return image->picture().cacheKey() == holder->picture().cacheKey();
+}
+
+} // namespace
+
+class tst_NoteWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placesEveryControl_data();
+    void placesEveryControl();
+    void isFixedFramelessAndCentred();
+    void startsStoppedWithSheetFocused();
+    void stripsCoverTheSheet();
+    void drawsNothingOfHiddenControls();
+    void sheetLinesAreThirteenPixels();
+    void movingSheetByOneLineShiftsTextByOneLine();
+    void looks_data();
+    void looks();
+    void reportsMissingFileBeforeShowing();
+    void keepsLinesReadBeforeFailure();
+    void closeWithSaveWritesAndEnds();
+    void failedCloseKeepsRunningWithClosingLook();
+    void sheetKeepsEveryByte();
+    void typedTextIsSavedInCodePage();
+    void unencodableInputBecomesQuestionMark_data();
+    void unencodableInputBecomesQuestionMark();
+};
+
+void tst_NoteWindow::placesEveryControl_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("parent");
+    QTest::addColumn<QRect>("geometry");
+
+    const auto row = [](const char* name, const char* parent, QRect geometry) {
+        QTest::newRow(name) << name << parent << geometry;
+    };
+    row("Image1", "Form1", {0, 0, 121, 104});
+    row("Image4", "Form1", {136, 8, 21, 21});
+    row("Image5", "Form1", {136, 32, 21, 21});
+    row("Image6", "Form1", {160, 8, 21, 21});
+    row("Image7", "Form1", {160, 32, 21, 21});
+    row("Image8", "Form1", {184, 8, 21, 21});
+    row("Image9", "Form1", {184, 32, 21, 21});
+    row("Image14", "Form1", {105, 38, 13, 12});
+    row("Image15", "Form1", {105, 12, 13, 12});
+    row("memo1", "Form1", {5, 12, 97, 1301});
+    row("Panel1", "Form1", {0, 0, 121, 12});
+    row("Image2", "Panel1", {0, 0, 121, 12});
+    row("Panel2", "Form1", {0, 76, 121, 28});
+    row("Image3", "Panel2", {0, 0, 121, 28});
+    row("Image10", "Panel2", {6, 2, 20, 22});
+    row("Image11", "Panel2", {30, 2, 20, 22});
+    row("Image12", "Panel2", {54, 2, 20, 22});
+    row("Image13", "Panel2", {74, 7, 45, 14});
+    row("Panel3", "Form1", {125, 57, 493, 19});
+    row("Image16", "Panel3", {0, 0, 493, 19});
+    row("Edit1", "Form1", {232, 16, 33, 21});
+}
+
+void tst_NoteWindow::placesEveryControl()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, parent);
+    QFETCH(QRect, geometry);
+    NotePadFixture pad;
+    const auto* control = pad.form().findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), parent);
+    QCOMPARE(control->geometry(), geometry);
+}
+
+void tst_NoteWindow::isFixedFramelessAndCentred()
+{
+    NotePadFixture pad;
+    TForm1& form = pad.form();
+    QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QCOMPARE(form.windowType(), Qt::Window); // a taskbar entry, not a tool or pop-up
+    QCOMPARE(form.size(), QSize(120, 104));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    QCOMPARE(form.windowTitle(), QGuiApplication::applicationDisplayName());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(form.geometry().topLeft(),
+             QPoint((screen.width() - 120) / 2, (screen.height() - 104) / 2));
+}
+
+void tst_NoteWindow::startsStoppedWithSheetFocused()
+{
+    NotePadFixture pad("first\r\nsecond\r\n");
+    TForm1& form = pad.form();
+    QCOMPARE(pad.state().ScrollSpeed, 1);
+    QCOMPARE(pad.state().AutoScroll, 0);
+    QCOMPARE(pad.state().MarqueeOn, 0);
+    QCOMPARE(pad.state().ResetClicks, 0);
+    QVERIFY(showsPictureOf(form.Image10, form.Image4));
+    QVERIFY(showsPictureOf(form.Image11, form.Image7));
+    QVERIFY(showsPictureOf(form.Image12, form.Image8));
+    QVERIFY(form.ta->isActive());
+    QCOMPARE(form.ta->interval(), 100);
+    QCOMPARE(QApplication::focusWidget(), form.memo1);
+    QCOMPARE(form.memo1->textCursor().position(), QString("first\nsecond\n").size());
+    QVERIFY(!form.memo1->textCursor().hasSelection());
+    QVERIFY(pad.Reports.isEmpty());
+}
+
+void tst_NoteWindow::stripsCoverTheSheet()
+{
+    NotePadFixture pad(numberedLines(200));
+    const QImage window = pad.grab();
+    const QImage title =
+        pad.form().Image2->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(window.copy(0, 0, 120, 12), title.copy(0, 0, 120, 12));
+    const QImage bar = pad.form().Image3->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    // Left of the first button, the bottom bar shows nothing but its own picture.
+    QCOMPARE(window.copy(0, 76, 5, 28), bar.copy(0, 0, 5, 28));
+    QCOMPARE(window.pixel(5, 11), title.pixel(5, 11));
+    QCOMPARE(window.pixel(5, 76), bar.pixel(5, 0));
+}
+
+void tst_NoteWindow::drawsNothingOfHiddenControls()
+{
+    NotePadFixture pad;
+    const QImage window = pad.grab();
+    QCOMPARE(window.size(), QSize(120, 104));
+    // The parked marquee strip would show black over the silver sheet in rows 57 to 75.
+    for (int y = 12; y < 76; ++y)
+        QCOMPARE(QColor(window.pixel(50, y)), QColor(192, 192, 192));
+    // Right of the sheet only the background picture and the two glyphs are seen.
+    const QImage background =
+        pad.form().Image1->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(window.copy(102, 50, 18, 26), background.copy(102, 50, 18, 26));
+}
+
+void tst_NoteWindow::sheetLinesAreThirteenPixels()
+{
+    // Checks the laid-out pitch, which also catches a font quietly replaced by another.
+    NotePadFixture pad("one\r\ntwo\r\nthree\r\n");
+    TMemo* sheet = pad.form().memo1;
+    QTextCursor cursor(sheet->document());
+    const int first = sheet->cursorRect(cursor).top();
+    cursor.movePosition(QTextCursor::NextBlock);
+    const int second = sheet->cursorRect(cursor).top();
+    cursor.movePosition(QTextCursor::NextBlock);
+    const int third = sheet->cursorRect(cursor).top();
+    QCOMPARE(second - first, 13);
+    QCOMPARE(third - second, 13);
+}
+
+void tst_NoteWindow::movingSheetByOneLineShiftsTextByOneLine()
+{
+    NotePadFixture pad(numberedLines(20));
+    const QImage before = viewportOf(pad.grab());
+    pad.form().memo1->move(5, SheetHome - LineStep);
+    const QImage after = viewportOf(pad.grab());
+    QVERIFY(before != after);
+    QCOMPARE(after.copy(0, 0, 97, 64 - 13), before.copy(0, 13, 97, 64 - 13));
+}
+
+void tst_NoteWindow::looks_data()
+{
+    QTest::addColumn<Look>("look");
+    QTest::addColumn<QString>("image10");
+    QTest::addColumn<QString>("image11");
+    QTest::addColumn<QString>("image12");
+
+    QTest::newRow("stopped") << Look::LookStopped << "Image4"
+                             << "Image7"
+                             << "Image8";
+    QTest::newRow("running") << Look::LookRunning << "Image5"
+                             << "Image6"
+                             << "Image8";
+    QTest::newRow("closing") << Look::LookClosing << "Image4"
+                             << "Image6"
+                             << "Image9";
+}
+
+void tst_NoteWindow::looks()
+{
+    QFETCH(Look, look);
+    QFETCH(QString, image10);
+    QFETCH(QString, image11);
+    QFETCH(QString, image12);
+    NotePadFixture pad;
+    TForm1& form = pad.form();
+    const auto holder = [&](const QString& name) {
+        return form.findChild<TImage*>(name);
+    };
+    form.ApplyLook(look);
+    QVERIFY(showsPictureOf(form.Image10, holder(image10)));
+    QVERIFY(showsPictureOf(form.Image11, holder(image11)));
+    QVERIFY(showsPictureOf(form.Image12, holder(image12)));
+    const QImage once = pad.grab();
+    form.ApplyLook(look);
+    QCOMPARE(pad.grab(), once);
+    // The holders keep their own pictures.
+    QVERIFY(showsPictureOf(form.Image4, holder("Image4")));
+}
+
+void tst_NoteWindow::reportsMissingFileBeforeShowing()
+{
+    NotePadFixture pad(std::nullopt);
+    const QString title = QGuiApplication::applicationDisplayName();
+    QCOMPARE(pad.Reports, QStringList{title + ": File not found."});
+    QVERIFY(pad.form().isVisible());
+    QCOMPARE(pad.form().memo1->document()->characterCount(), 1); // empty
+    QCOMPARE(pad.state().ScrollSpeed, 1);
+    QCOMPARE(pad.state().AutoScroll + pad.state().MarqueeOn + pad.state().ResetClicks, 0);
+}
+
+void tst_NoteWindow::keepsLinesReadBeforeFailure()
+{
+    NotePadFixture pad;
+    TMemo* sheet = pad.form().memo1;
+    try {
+        SheetFiller filler(*sheet);
+        filler.appendLine("read");
+        filler.appendLine("before");
+        throw std::runtime_error("read failed");
+    } catch (const std::runtime_error&) {
+    }
+    QCOMPARE(sheet->bytes(), "read\r\nbefore\r\n");
+}
+
+void tst_NoteWindow::closeWithSaveWritesAndEnds()
+{
+    NotePadFixture pad("kept\r\n");
+    QTest::keyClicks(pad.form().memo1, "added");
+    pad.click(pad.form().Image12);
+    QCOMPARE(pad.notesBytes(), "kept\r\nadded");
+    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QVERIFY(pad.Reports.isEmpty());
+}
+
+void tst_NoteWindow::failedCloseKeepsRunningWithClosingLook()
+{
+    NotePadFixture pad;
+    QFile::remove(pad.notesPath());
+    QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the file should be
+    pad.click(pad.form().Image12);
+    TForm1& form = pad.form();
+    QCOMPARE(pad.Reports,
+             QStringList{QGuiApplication::applicationDisplayName() + ": Cannot create file \"" +
+                         pad.notesPath() + "\". Is a directory."});
+    QVERIFY(pad.EndStatuses.isEmpty());
+    QVERIFY(showsPictureOf(form.Image10, form.Image4));
+    QVERIFY(showsPictureOf(form.Image11, form.Image6));
+    QVERIFY(showsPictureOf(form.Image12, form.Image9));
+    QCOMPARE(form.Image12->pos(), QPoint(54, 2));
+    QVERIFY(form.isVisible());
+}
+
+void tst_NoteWindow::sheetKeepsEveryByte()
+{
+    // NUL, control characters and the no-break space all come back as they were loaded.
+    QByteArray line;
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte != '\r' && byte != '\n' && byte != 26)
+            line.append(char(byte));
+    }
+    for (int codePage : {1251, 1252, 1253, 874}) {
+        NotePadFixture pad(line + "\r\n\r\n" + line + "\r\n", codePage);
+        QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()),
+                 line + "\r\n\r\n" + line + "\r\n");
+    }
+}
+
+void tst_NoteWindow::typedTextIsSavedInCodePage()
+{
+    NotePadFixture pad(QByteArray(), 1251);
+    typeText(pad.form().memo1, "Привет");
+    QTest::keyClick(pad.form().memo1, Qt::Key_Return);
+    QTest::keyClicks(pad.form().memo1, "ok");
+    QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()), "\xcf\xf0\xe8\xe2\xe5\xf2\r\nok");
+}
+
+void tst_NoteWindow::unencodableInputBecomesQuestionMark_data()
+{
+    QTest::addColumn<int>("codePage");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("shown");
+
+    QTest::newRow("latin in cyrillic") << 1251 << "aä b"
+                                       << "a? b";
+    QTest::newRow("cyrillic in western") << 1252 << "Жx"
+                                         << "?x";
+    QTest::newRow("emoji is one character") << 1252 << "a😀b"
+                                            << "a?b";
+    QTest::newRow("line separator") << 1252 << QString("a") + QChar::LineSeparator + "b"
+                                    << "a?b";
+    QTest::newRow("all encodable") << 1251 << "Ёж, ёлка"
+                                   << "Ёж, ёлка";
+}
+
+void tst_NoteWindow::unencodableInputBecomesQuestionMark()
+{
+    QFETCH(int, codePage);
+    QFETCH(QString, input);
+    QFETCH(QString, shown);
+    NotePadFixture pad(QByteArray(), codePage);
+    TMemo* sheet = pad.form().memo1;
+    QGuiApplication::clipboard()->setText(input);
+    sheet->paste();
+    QCOMPARE(sheet->toPlainText(), shown);
+    sheet->clear();
+    typeText(sheet, input);
+    QCOMPARE(sheet->toPlainText(), shown);
+}
+
+MERNOT_WINDOW_TEST_MAIN(tst_NoteWindow)
+#include "tst_note_window.moc"
