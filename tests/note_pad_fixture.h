@@ -35,6 +35,7 @@ public:
 
     TForm1& form() { return pad_->Form(); }
     NoteWindowState& state() { return pad_->State(); }
+    NotesShell& shell() { return pad_->Shell(); }
     const HintController& hints() const { return pad_->Hints(); }
     QWindow* window() { return form().windowHandle(); }
 

@@ -1,0 +1,134 @@
+#include "app/error_report.h"
+#include "app/tapplication.h"
+#include "window/handler_guard.h"
+
+#include <QTest>
+#include <QTimer>
+
+#include <stdexcept>
+
+namespace {
+
+// An object whose event handler fails, as a failed save fails in a button's handler.
+class FailingReceiver : public QObject {
+public:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::User)
+            throw std::runtime_error("Handler failed");
+        return QObject::event(event);
+    }
+};
+
+} // namespace
+
+class tst_Application : public QObject {
+    Q_OBJECT
+
+private slots:
+    void reportTextEndsWithFullStop_data();
+    void reportTextEndsWithFullStop();
+    void titleFromExecutableName_data();
+    void titleFromExecutableName();
+    void reportsErrorsEscapingHandlersAndGoesOn();
+    void reportsErrorsOfGuardedHandlers();
+};
+
+void tst_Application::reportTextEndsWithFullStop_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("letter") << "File not found"
+                            << "File not found.";
+    QTest::newRow("digit") << "I/O error 5"
+                           << "I/O error 5.";
+    QTest::newRow("full stop") << "Done."
+                               << "Done.";
+    QTest::newRow("space") << "Trailing "
+                           << "Trailing ";
+    QTest::newRow("exclamation") << "Stop!"
+                                 << "Stop!";
+    QTest::newRow("parenthesis") << "(x)"
+                                 << "(x)";
+    QTest::newRow("comma") << "a,"
+                           << "a,";
+    QTest::newRow("hyphen") << "a-"
+                            << "a-";
+    QTest::newRow("slash comes after the full stop") << "a/"
+                                                     << "a/.";
+    QTest::newRow("cyrillic") << "Ошибка"
+                              << "Ошибка.";
+    QTest::newRow("empty") << ""
+                           << "";
+}
+
+void tst_Application::reportTextEndsWithFullStop()
+{
+    QFETCH(QString, message);
+    QFETCH(QString, text);
+    QCOMPARE(ReportText(message), text);
+}
+
+void tst_Application::titleFromExecutableName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("mernot") << "/usr/bin/mernot"
+                            << "Mernot";
+    QTest::newRow("upper case with extension") << "C:/PROGS/NOTES.EXE"
+                                               << "Notes";
+    QTest::newRow("cut at first dot") << "/opt/my.notes.app"
+                                      << "My";
+    QTest::newRow("relative") << "build/mernot"
+                              << "Mernot";
+    QTest::newRow("mixed case") << "/x/MerNot"
+                                << "Mernot";
+}
+
+void tst_Application::titleFromExecutableName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, title);
+    QCOMPARE(ApplicationTitle(path), title);
+}
+
+void tst_Application::reportsErrorsEscapingHandlersAndGoesOn()
+{
+    auto* application = static_cast<TApplication*>(QCoreApplication::instance());
+    QStringList reports;
+    application->SetReporter([&](const QString& text, const QString& caption) {
+        reports.append(caption + ": " + text);
+    });
+    FailingReceiver receiver;
+    QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
+    bool loopWentOn = false;
+    QTimer::singleShot(0, [&] { loopWentOn = true; });
+    QTRY_VERIFY(loopWentOn);
+    QCOMPARE(reports, QStringList{application->Title() + ": Handler failed."});
+}
+
+void tst_Application::reportsErrorsOfGuardedHandlers()
+{
+    auto* application = static_cast<TApplication*>(QCoreApplication::instance());
+    QStringList reports;
+    application->SetReporter([&](const QString& text, const QString&) { reports.append(text); });
+    bool stepAfterError = false;
+    runHandler([&] {
+        throw std::runtime_error("Stream write error");
+        stepAfterError = true;
+    });
+    QVERIFY(!stepAfterError);
+    QCOMPARE(reports, QStringList{"Stream write error."});
+}
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    TApplication application(argc, argv);
+    tst_Application test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_application.moc"

@@ -1,0 +1,199 @@
+#include "note_pad_fixture.h"
+
+#include "window/picture_button.h"
+#include "window/tmemo.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+class tst_SheetKeys : public QObject {
+    Q_OBJECT
+
+private slots:
+    void arrowsAndEnterMoveSheet_data();
+    void arrowsAndEnterMoveSheet();
+    void stepsSnapBackOntoLimits_data();
+    void stepsSnapBackOntoLimits();
+    void walksWholeSheetInLineSteps();
+    void enterAlsoStartsNewLine();
+    void speedKeys_data();
+    void speedKeys();
+    void speedKeyIsAlsoTyped();
+    void tabMovesFocusOnly();
+    void keysAfterAutoScrollTookFocus();
+};
+
+void tst_SheetKeys::arrowsAndEnterMoveSheet_data()
+{
+    QTest::addColumn<int>("startTop");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("expectedTop");
+
+    const Qt::KeyboardModifiers none;
+    QTest::newRow("down from home") << 12 << int(Qt::Key_Down) << none << -1;
+    QTest::newRow("down at the floor") << -1223 << int(Qt::Key_Down) << none << -1223;
+    QTest::newRow("down below the floor") << -1500 << int(Qt::Key_Down) << none << -1223;
+    QTest::newRow("down just above the floor") << -1222 << int(Qt::Key_Down) << none << -1235;
+    QTest::newRow("up one line") << -1 << int(Qt::Key_Up) << none << 12;
+    QTest::newRow("up at home") << 12 << int(Qt::Key_Up) << none << 12;
+    QTest::newRow("up above home") << 30 << int(Qt::Key_Up) << none << 12;
+    QTest::newRow("up just below home") << 5 << int(Qt::Key_Up) << none << 18;
+    QTest::newRow("enter has no floor") << -1230 << int(Qt::Key_Return) << none << -1243;
+    QTest::newRow("keypad enter") << 12 << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier) << -1;
+    QTest::newRow("alt down") << 12 << int(Qt::Key_Down) << Qt::KeyboardModifiers(Qt::AltModifier)
+                              << -1;
+    QTest::newRow("shift up") << -14 << int(Qt::Key_Up) << Qt::KeyboardModifiers(Qt::ShiftModifier)
+                              << -1;
+    QTest::newRow("keypad down") << 12 << int(Qt::Key_Down)
+                                 << Qt::KeyboardModifiers(Qt::KeypadModifier) << -1;
+    QTest::newRow("left does nothing") << 12 << int(Qt::Key_Left) << none << 12;
+    QTest::newRow("page down does nothing") << 12 << int(Qt::Key_PageDown) << none << 12;
+}
+
+void tst_SheetKeys::arrowsAndEnterMoveSheet()
+{
+    QFETCH(int, startTop);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, expectedTop);
+    NotePadFixture pad("a\r\nb\r\nc\r\n");
+    pad.form().memo1->move(5, startTop);
+    QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
+    QCOMPARE(pad.form().memo1->y(), expectedTop);
+    QCOMPARE(pad.state().ScrollSpeed, 1);
+}
+
+void tst_SheetKeys::stepsSnapBackOntoLimits_data()
+{
+    QTest::addColumn<int>("startTop");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("afterFirst");
+    QTest::addColumn<int>("afterSecond");
+
+    QTest::newRow("down past the floor") << -1222 << int(Qt::Key_Down) << -1235 << -1223;
+    QTest::newRow("up past home") << 5 << int(Qt::Key_Up) << 18 << 12;
+}
+
+void tst_SheetKeys::stepsSnapBackOntoLimits()
+{
+    QFETCH(int, startTop);
+    QFETCH(int, key);
+    QFETCH(int, afterFirst);
+    QFETCH(int, afterSecond);
+    NotePadFixture pad;
+    pad.form().memo1->move(5, startTop);
+    QTest::keyClick(pad.window(), Qt::Key(key));
+    QCOMPARE(pad.form().memo1->y(), afterFirst);
+    QTest::keyClick(pad.window(), Qt::Key(key));
+    QCOMPARE(pad.form().memo1->y(), afterSecond);
+}
+
+void tst_SheetKeys::walksWholeSheetInLineSteps()
+{
+    NotePadFixture pad;
+    TMemo* sheet = pad.form().memo1;
+    for (int press = 1; press <= 95; ++press) {
+        QTest::keyClick(pad.window(), Qt::Key_Down);
+        QCOMPARE(sheet->y(), SheetHome - press * LineStep);
+    }
+    QCOMPARE(sheet->y(), SheetFloor);
+    QTest::keyClick(pad.window(), Qt::Key_Down);
+    QCOMPARE(sheet->y(), SheetFloor);
+    for (int press = 1; press <= 95; ++press)
+        QTest::keyClick(pad.window(), Qt::Key_Up);
+    QCOMPARE(sheet->y(), SheetHome);
+    QTest::keyClick(pad.window(), Qt::Key_Up);
+    QCOMPARE(sheet->y(), SheetHome);
+}
+
+void tst_SheetKeys::enterAlsoStartsNewLine()
+{
+    NotePadFixture pad("one\r\n");
+    QTest::keyClick(pad.window(), Qt::Key_Return);
+    QCOMPARE(pad.form().memo1->y(), -1);
+    QCOMPARE(pad.form().SheetBytes(), "one\r\n\r\n");
+}
+
+void tst_SheetKeys::speedKeys_data()
+{
+    QTest::addColumn<int>("startSpeed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<int>("expectedSpeed");
+
+    const Qt::KeyboardModifiers keypad(Qt::KeypadModifier);
+    QTest::newRow("keypad plus") << 1 << int(Qt::Key_Plus) << keypad << 2;
+    QTest::newRow("keypad plus at 10") << 10 << int(Qt::Key_Plus) << keypad << 11;
+    QTest::newRow("keypad plus at 11") << 11 << int(Qt::Key_Plus) << keypad << 11;
+    QTest::newRow("keypad minus") << 1 << int(Qt::Key_Minus) << keypad << 0;
+    QTest::newRow("keypad minus at 0") << 0 << int(Qt::Key_Minus) << keypad << 0;
+    QTest::newRow("main plus") << 1 << int(Qt::Key_Plus) << Qt::KeyboardModifiers() << 1;
+    QTest::newRow("main minus") << 1 << int(Qt::Key_Minus) << Qt::KeyboardModifiers() << 1;
+    QTest::newRow("keypad plus with ctrl")
+        << 3 << int(Qt::Key_Plus) << (keypad | Qt::ControlModifier) << 4;
+}
+
+void tst_SheetKeys::speedKeys()
+{
+    QFETCH(int, startSpeed);
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(int, expectedSpeed);
+    NotePadFixture pad;
+    pad.state().ScrollSpeed = startSpeed;
+    QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
+    QCOMPARE(pad.state().ScrollSpeed, expectedSpeed);
+    QCOMPARE(pad.form().memo1->y(), SheetHome);
+}
+
+void tst_SheetKeys::speedKeyIsAlsoTyped()
+{
+    NotePadFixture pad;
+    QTest::keyClick(pad.window(), Qt::Key_Plus, Qt::KeypadModifier);
+    QTest::keyClick(pad.window(), Qt::Key_Minus, Qt::KeypadModifier);
+    QTest::keyClick(pad.window(), Qt::Key_Plus, Qt::KeypadModifier);
+    QCOMPARE(pad.state().ScrollSpeed, 2);
+    QCOMPARE(pad.form().memo1->toPlainText(), "+-+");
+}
+
+void tst_SheetKeys::tabMovesFocusOnly()
+{
+    NotePadFixture pad;
+    TForm1& form = pad.form();
+    QTest::keyClick(pad.window(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    QTest::keyClick(pad.window(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), form.memo1);
+    QTest::keyClick(pad.window(), Qt::Key_Backtab, Qt::ShiftModifier);
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    QCOMPARE(form.memo1->toPlainText(), QString()); // no tab character typed
+}
+
+void tst_SheetKeys::keysAfterAutoScrollTookFocus()
+{
+    NotePadFixture pad("notes\r\n");
+    TForm1& form = pad.form();
+    pad.click(form.Image10);
+    pad.effectiveTick();
+    QCOMPARE(QApplication::focusWidget(), form.Edit1);
+    pad.click(form.Image11); // stopping gives the focus back to nobody
+    const int top = form.memo1->y();
+    QTest::keyClick(pad.window(), Qt::Key_Down);
+    QTest::keyClick(pad.window(), Qt::Key_Return);
+    for (const char letter : QByteArray("typed"))
+        QTest::keyClick(pad.window(), letter);
+    QTest::keyClick(pad.window(), Qt::Key_Plus, Qt::KeypadModifier);
+    QCOMPARE(form.memo1->y(), top);
+    QCOMPARE(form.memo1->toPlainText(), "notes\n");
+    QCOMPARE(form.Edit1->text(), "typed+");
+    QCOMPARE(pad.state().ScrollSpeed, 2);
+    // A click into the sheet gives it the keys back.
+    QTest::mouseClick(pad.window(), Qt::LeftButton, {}, QPoint(50, 30));
+    QTest::keyClick(pad.window(), Qt::Key_Down);
+    QCOMPARE(form.memo1->y(), top - LineStep);
+}
+
+MERNOT_WINDOW_TEST_MAIN(tst_SheetKeys)
+#include "tst_sheet_keys.moc"
