@@ -3,6 +3,7 @@
 #include "app/tapplication.h"
 #include "window/button_accessibility.h"
 #include "window/picture_button.h"
+#include "window/timage.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,6 +65,11 @@ void typeText(QWidget* widget, const QString& text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length), {});
         i += length - 1;
     }
+}
+
+bool showsPictureOf(const TImage* image, const TImage* holder)
+{
+    return image->picture().cacheKey() == holder->picture().cacheKey();
 }
 
 QPoint centreOf(const PictureButton* button)

@@ -14,6 +14,7 @@
 #include <optional>
 
 class PictureButton;
+class TImage;
 
 // A clock whose millisecond part the test sets.
 class TestClock : public Clock {
@@ -70,6 +71,9 @@ private:
 
 // Types text into widget key by key, any characters, as a keyboard layout would send them.
 void typeText(QWidget* widget, const QString& text);
+
+// Whether image shows the very picture that holder keeps.
+bool showsPictureOf(const TImage* image, const TImage* holder);
 
 // The centre of button, in the window's coordinates.
 QPoint centreOf(const PictureButton* button);

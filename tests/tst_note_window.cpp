@@ -26,10 +26,6 @@ QImage viewportOf(const QImage& window)
     return window.copy(5, 12, 97, 64); // the sheet's columns, between the strips
 }
 
-bool showsPictureOf(const TImage* image, const TImage* holder)
-{
-    return image->picture().cacheKey() == holder->picture().cacheKey();
-}
 
 } // namespace
 

@@ -10,10 +10,6 @@
 
 namespace {
 
-bool showsPictureOf(const TImage* image, const TImage* holder)
-{
-    return image->picture().cacheKey() == holder->picture().cacheKey();
-}
 
 PictureButton* button(TForm1& form, const QString& name)
 {

@@ -7,15 +7,6 @@
 #include <QLineEdit>
 #include <QTest>
 
-namespace {
-
-bool showsPictureOf(const TImage* image, const TImage* holder)
-{
-    return image->picture().cacheKey() == holder->picture().cacheKey();
-}
-
-} // namespace
-
 class tst_Ticker : public QObject {
     Q_OBJECT
 
