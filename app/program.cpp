@@ -1,5 +1,6 @@
 #include "app/program.h"
 
+#include "app/desktop_integration.h"
 #include "app/note_pad.h"
 #include "app/tapplication.h"
 #include "store/code_page.h"
@@ -10,7 +11,9 @@
 
 int RunProgram(int argc, char** argv)
 {
+    PrepareDesktopPlatform();
     TApplication application(argc, argv);
+    IntegrateWithDesktop();
     installPictureButtonAccessibility();
     const SystemClock clock;
     // The close button ends the process at once: nothing of the window needs tearing down.

@@ -1,0 +1,59 @@
+# Helpers for the scripts that run Mernot in a virtual X server. Sourced, not run.
+
+# Starts Xvfb with one screen of the given size (WIDTHxHEIGHT) on a display nobody uses,
+# waits until it takes clients and exports DISPLAY. Its process id is left in
+# MERNOT_XVFB_PID for the caller to end; folder receives its log and display number.
+mernot_start_xvfb() {
+    local size=$1 folder=$2
+    local numberFile="$folder/xvfb.display"
+    # Xvfb picks a free display and writes its number to descriptor 3 once it is ready.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberFile" 2>"$folder/xvfb.log" &
+    MERNOT_XVFB_PID=$!
+    local attempt
+    for attempt in $(seq 100); do
+        [ -s "$numberFile" ] && break
+        sleep 0.1
+    done
+    if [ ! -s "$numberFile" ]; then
+        echo "Xvfb did not start:" >&2
+        cat "$folder/xvfb.log" >&2
+        return 1
+    fi
+    export DISPLAY=":$(cat "$numberFile")"
+}
+
+# Prints the id of the first mapped window whose WM_CLASS instance name is name, waiting
+# up to ten seconds for it; fails when none appears.
+mernot_wait_for_window() {
+    local name=$1 id attempt
+    for attempt in $(seq 100); do
+        id=$(xdotool search --onlyvisible --classname "^${name}\$" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no window of class $name appeared" >&2
+    return 1
+}
+
+# True while process pid runs: neither gone nor ended and waiting to be reaped.
+mernot_running() {
+    local state
+    state=$(sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d ' ' -f 1) || return 1
+    [ -n "$state" ] && [ "$state" != Z ]
+}
+
+# Ends a process this script started: asks it to stop, and kills it when it has not
+# stopped within five seconds.
+mernot_stop() {
+    local pid=$1 attempt
+    kill "$pid" 2>/dev/null || return 0
+    for attempt in $(seq 50); do
+        mernot_running "$pid" || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}

@@ -1,0 +1,83 @@
+#include "app/desktop_integration.h"
+
+#include <QGuiApplication>
+#include <QTest>
+
+// Runs without an application object: both functions act on settings Qt keeps before one
+// exists, and the first must run before one is made.
+class tst_DesktopPlatform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void choosesX11OnlyUnderWaylandWithX11AndNoChoice_data();
+    void choosesX11OnlyUnderWaylandWithX11AndNoChoice();
+    void scalesByWholeFactors();
+    void announcesTheInstalledDesktopEntry();
+};
+
+namespace {
+
+// Sets name to value; a null value unsets it.
+void setVariable(const char* name, const QByteArray& value)
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+} // namespace
+
+void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
+{
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<QByteArray>("expectedPlatform"); // afterwards; null: unset
+
+    const QByteArray unset;
+    QTest::newRow("Wayland with XWayland")
+        << QByteArray("wayland-0") << QByteArray(":0") << unset << QByteArray("xcb");
+    QTest::newRow("empty choice is no choice")
+        << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("") << QByteArray("xcb");
+    QTest::newRow("Wayland chosen") << QByteArray("wayland-0") << QByteArray(":0")
+                                    << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("Wayland without X11") << QByteArray("wayland-0") << unset << unset << unset;
+    QTest::newRow("Wayland with empty DISPLAY")
+        << QByteArray("wayland-0") << QByteArray("") << unset << unset;
+    QTest::newRow("X11 session") << unset << QByteArray(":0") << unset << unset;
+    QTest::newRow("no display") << unset << unset << unset << unset;
+}
+
+void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice()
+{
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, platform);
+    QFETCH(QByteArray, expectedPlatform);
+    setVariable("WAYLAND_DISPLAY", waylandDisplay);
+    setVariable("DISPLAY", display);
+    setVariable("QT_QPA_PLATFORM", platform);
+
+    PrepareDesktopPlatform();
+
+    QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), !expectedPlatform.isNull());
+    QCOMPARE(qgetenv("QT_QPA_PLATFORM"), expectedPlatform);
+}
+
+void tst_DesktopPlatform::scalesByWholeFactors()
+{
+    PrepareDesktopPlatform();
+    QCOMPARE(QGuiApplication::highDpiScaleFactorRoundingPolicy(),
+             Qt::HighDpiScaleFactorRoundingPolicy::Round);
+}
+
+// The name the install rules give the desktop entry and the icon.
+void tst_DesktopPlatform::announcesTheInstalledDesktopEntry()
+{
+    IntegrateWithDesktop();
+    QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(MERNOT_DESKTOP_ID));
+}
+
+QTEST_APPLESS_MAIN(tst_DesktopPlatform)
+#include "tst_desktop_platform.moc"
