@@ -1,0 +1,197 @@
+#include "note_pad.h"
+
+#include "child_process.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QThread>
+
+#include <csignal>
+
+namespace {
+
+constexpr int WindowTimeoutMs = 20000;
+constexpr int ExitTimeoutMs = 15000;
+
+} // namespace
+
+NotePad::NotePad(const XServer& server, const QString& executable, const QString& folder)
+    : server_(server)
+    , executable_(executable)
+    , folder_(folder)
+{
+}
+
+NotePad::~NotePad()
+{
+    // A failed test may leave a button down; the next test must find the pointer free.
+    for (const int button : std::as_const(heldButtons_))
+        server_.run(QStringLiteral("xdotool"),
+                    {QStringLiteral("mouseup"), QString::number(button)});
+    if (process_.state() != QProcess::NotRunning) {
+        process_.kill();
+        process_.waitForFinished(ExitTimeoutMs);
+    }
+}
+
+bool NotePad::start()
+{
+    QProcessEnvironment environment = server_.clientEnvironment();
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    process_.setProcessEnvironment(environment);
+    process_.setWorkingDirectory(folder_);
+    // To a file, not a pipe that nobody drains while the test waits.
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.setStandardOutputFile(logFolder_.filePath(QStringLiteral("output.log")));
+    killWithParent(process_);
+    process_.start(executable_, {});
+    if (!process_.waitForStarted(WindowTimeoutMs)) {
+        error_ = QStringLiteral("%1 did not start: %2").arg(executable_, process_.errorString());
+        return false;
+    }
+    return true;
+}
+
+QList<XWindow> NotePad::visibleWindows() const
+{
+    return server_.visibleWindows(process_.processId());
+}
+
+std::optional<XWindow> NotePad::waitForOtherWindow()
+{
+    const QDeadlineTimer deadline(WindowTimeoutMs);
+    while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        for (const XWindow& window : visibleWindows()) {
+            if (window.geometry.size() != WindowSize)
+                return window;
+        }
+        QThread::msleep(100);
+    }
+    error_ = QStringLiteral("no window besides the note window appeared");
+    return std::nullopt;
+}
+
+bool NotePad::waitForNoteWindow()
+{
+    const QDeadlineTimer deadline(WindowTimeoutMs);
+    while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
+        for (const XWindow& window : visibleWindows()) {
+            if (window.geometry.size() == WindowSize) {
+                window_ = window;
+                return true;
+            }
+        }
+        QThread::msleep(100);
+    }
+    error_ = QStringLiteral("the 120 x 104 window did not appear");
+    return false;
+}
+
+QPoint NotePad::onScreen(QPoint at) const
+{
+    return window_.geometry.topLeft() + at;
+}
+
+bool NotePad::xdotool(const QStringList& arguments)
+{
+    if (server_.run(QStringLiteral("xdotool"), arguments))
+        return true;
+    error_ = server_.errorString();
+    return false;
+}
+
+// No --sync on the moves: xdotool would wait forever for a pointer already in place, and the
+// server handles the move and the button in the order they are sent anyway.
+bool NotePad::press(QPoint at, int button)
+{
+    const QPoint point = onScreen(at);
+    heldButtons_.insert(button);
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("mousedown"),
+                    QString::number(button)});
+}
+
+bool NotePad::release(QPoint at, int button)
+{
+    const QPoint point = onScreen(at);
+    heldButtons_.remove(button);
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("mouseup"),
+                    QString::number(button)});
+}
+
+bool NotePad::click(QPoint at, int button, int count)
+{
+    const QPoint point = onScreen(at);
+    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
+                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                    QString::number(count), QStringLiteral("--delay"), QStringLiteral("80"),
+                    QString::number(button)});
+}
+
+bool NotePad::parkPointer()
+{
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
+}
+
+bool NotePad::keys(const QStringList& keys)
+{
+    return xdotool(
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
+}
+
+bool NotePad::type(const QString& text)
+{
+    // Letters missing from the keyboard map are typed through a keycode that xdotool maps
+    // for the moment; a generous delay lets the program follow every remapping.
+    return xdotool(
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), text});
+}
+
+bool NotePad::closeThroughWindowManager()
+{
+    if (server_.run(QStringLiteral("wmctrl"),
+                    {QStringLiteral("-i"), QStringLiteral("-c"), window_.id}))
+        return true;
+    error_ = server_.errorString();
+    return false;
+}
+
+WindowShot NotePad::grab() const
+{
+    const QImage screen = server_.grabScreen();
+    if (screen.isNull())
+        return WindowShot();
+    return WindowShot(screen.copy(window_.geometry));
+}
+
+void NotePad::sendSignal(int signal)
+{
+    ::kill(pid_t(process_.processId()), signal);
+}
+
+bool NotePad::waitForExit()
+{
+    return process_.waitForFinished(ExitTimeoutMs);
+}
+
+bool NotePad::exitedWith(int status) const
+{
+    return process_.state() == QProcess::NotRunning &&
+           process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == status;
+}
+
+QString NotePad::report() const
+{
+    QFile log(logFolder_.filePath(QStringLiteral("output.log")));
+    const QByteArray output = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    QString state;
+    if (process_.state() != QProcess::NotRunning)
+        state = QStringLiteral("still running");
+    else if (process_.exitStatus() == QProcess::CrashExit)
+        state = QStringLiteral("killed by a signal");
+    else
+        state = QStringLiteral("exit status %1").arg(process_.exitCode());
+    return QStringLiteral("[mernot: %1; last error: %2; output: %3]")
+        .arg(state, error_, QString::fromLocal8Bit(output).trimmed());
+}

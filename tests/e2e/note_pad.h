@@ -1,0 +1,69 @@
+#pragma once
+
+#include "window_shot.h"
+#include "x_server.h"
+
+#include <QPoint>
+#include <QProcess>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// The real mernot executable, run in a folder on an XServer and driven like a user would:
+// the pointer and the keyboard through xdotool, the eyes through screenshots. Points are in
+// the note window's own pixels. Its destructor ends the program if it still runs.
+class NotePad {
+public:
+    static constexpr QSize WindowSize{120, 104};
+
+    NotePad(const XServer& server, const QString& executable, const QString& folder);
+    ~NotePad();
+    NotePad(const NotePad&) = delete;
+    NotePad& operator=(const NotePad&) = delete;
+
+    // Starts the program under a Russian locale, whose notes are in Windows-1251.
+    bool start();
+
+    QList<XWindow> visibleWindows() const;
+    // Waits until the program shows a window other than the note window (a message box).
+    std::optional<XWindow> waitForOtherWindow();
+    // Waits until the 120 x 104 note window is visible and remembers where it is.
+    bool waitForNoteWindow();
+    const XWindow& noteWindow() const { return window_; }
+
+    bool press(QPoint at, int button);
+    bool release(QPoint at, int button);
+    bool click(QPoint at, int button = 1, int count = 1);
+    // Moves the pointer into the screen's corner, away from the window, so that no hint
+    // shows over the sheet.
+    bool parkPointer();
+    bool keys(const QStringList& keys);
+    bool type(const QString& text);
+    // Asks the window manager to close the window, as its close command would.
+    bool closeThroughWindowManager();
+
+    WindowShot grab() const;
+
+    void sendSignal(int signal);
+    bool waitForExit();
+    // True when the program ended by itself with the given status.
+    bool exitedWith(int status) const;
+    // What the program wrote to its output streams, and how it ended, for failure messages.
+    QString report() const;
+
+private:
+    bool xdotool(const QStringList& arguments);
+    QPoint onScreen(QPoint at) const;
+
+    const XServer& server_;
+    QString executable_;
+    QString folder_;
+    QProcess process_;
+    XWindow window_;
+    QSet<int> heldButtons_;
+    QTemporaryDir logFolder_; // not the notes folder, whose every file the tests judge
+    QString error_;
+};
