@@ -13,5 +13,5 @@ QString ApplicationTitle(const QString& executablePath)
 {
     const QString fileName = QFileInfo(executablePath).fileName();
     const QString name = fileName.left(fileName.indexOf(u'.'));
-    return name.left(1).toUpper() + name.mid(1).toLower();
+    return name.left(1) + name.mid(1).toLower();
 }

@@ -8,6 +8,6 @@
 QString ReportText(const QString& message);
 
 // The application's title, from the executable's file name: without its folder, cut at
-// the first ".", the first character kept and the rest in lower case ("NOTES.EXE" gives
-// "Notes", "mernot" gives "Mernot").
+// the first ".", the first character kept as it is and the rest in lower case
+// ("NOTES.EXE" gives "Notes", "mernot" stays "mernot").
 QString ApplicationTitle(const QString& executablePath);

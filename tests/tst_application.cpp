@@ -75,16 +75,19 @@ void tst_Application::titleFromExecutableName_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("mernot") << "/usr/bin/mernot"
-                            << "Mernot";
+    // Only the characters after the first change case.
+    QTest::newRow("lower case") << "/usr/bin/mernot"
+                                << "mernot";
     QTest::newRow("upper case with extension") << "C:/PROGS/NOTES.EXE"
                                                << "Notes";
     QTest::newRow("cut at first dot") << "/opt/my.notes.app"
-                                      << "My";
-    QTest::newRow("relative") << "build/mernot"
+                                      << "my";
+    QTest::newRow("relative") << "build/Mernot"
                               << "Mernot";
-    QTest::newRow("mixed case") << "/x/MerNot"
+    QTest::newRow("mixed case") << "/x/MerNOT"
                                 << "Mernot";
+    QTest::newRow("cyrillic") << "/x/ЗАМЕТКИ.bin"
+                              << "Заметки";
 }
 
 void tst_Application::titleFromExecutableName()

@@ -216,7 +216,7 @@ void tst_E2e::firstStartReportsMissingFileBeforeWindow()
 
     const std::optional<XWindow> box = pad.waitForOtherWindow();
     QVERIFY2(box, qPrintable(pad.report()));
-    QCOMPARE(box->name, u"Mernot"_s);
+    QCOMPARE(box->name, u"mernot"_s); // the title: the executable's name
     // The note window waits for the box, however long the user takes to answer it.
     QTest::qWait(1000);
     const QList<XWindow> whileAsking = pad.visibleWindows();
