@@ -196,7 +196,9 @@ void SaveNotes(const std::string& fileName, std::string_view text)
     TemporaryFile temporary(folder, temporaryPrefix);
     if (!temporary) {
         const int err = errno;
-        if (exists) // the folder refuses new files, but the notes file itself is writable
+        // A folder that refuses new files, while the notes file itself is writable. Not a
+        // full disk: writing over the old notes there could lose both texts.
+        if (exists && (err == EACCES || err == EPERM))
             return writeInPlace(fileName, target, text);
         throw NotesError(createErrorMessage(fileName, err));
     }

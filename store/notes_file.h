@@ -20,7 +20,8 @@ void LoadNotes(const std::string& fileName, const LineSink& appendLine);
 // The new content is written to a temporary file in the same folder, flushed to disk and
 // renamed over the old one, so a crash or a full disk at any moment leaves either the
 // whole old or the whole new file. A symbolic link is followed and kept; a target that is
-// not a regular file (a device, a FIFO) is written in place. The save holds an exclusive
+// not a regular file (a device, a FIFO) is written in place, and so is a writable notes file
+// in a folder that refuses new files. The save holds an exclusive
 // lock on the folder, so two programs saving at once never mix their texts.
 void SaveNotes(const std::string& fileName, std::string_view text);
 
