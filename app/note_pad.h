@@ -30,10 +30,12 @@ public:
     const HintController& Hints() const { return hints_; }
 
 private:
-    MouseRouter mouseRouter_;
-    HintController hints_;
     NoteWindowState state_;
     NotesShell shell_;
     TForm1 form_;
+    // Declared after the form, so they are gone before it: tearing the form down
+    // deactivates its window, and a button still held must not act on a dying form then.
+    MouseRouter mouseRouter_;
+    HintController hints_;
     TerminationSignals terminationSignals_;
 };
