@@ -1,0 +1,59 @@
+#include "notes_driver.h"
+
+namespace {
+
+constexpr int StartMsecs = 30'000;
+constexpr int FinishMsecs = 60'000;
+
+} // namespace
+
+NotesDriver::NotesDriver(const QStringList& arguments)
+{
+    process_.start(MERNOT_NOTES_DRIVER, arguments);
+    process_.waitForStarted(StartMsecs);
+    pid_ = process_.processId();
+}
+
+NotesDriver::~NotesDriver()
+{
+    if (isRunning()) {
+        kill();
+        process_.waitForFinished(FinishMsecs);
+    }
+}
+
+bool NotesDriver::waitUntilSaving()
+{
+    while (!process_.canReadLine()) {
+        if (!process_.waitForReadyRead(StartMsecs))
+            return false;
+    }
+    return process_.readLine() == "saving\n";
+}
+
+void NotesDriver::kill()
+{
+    process_.kill(); // SIGKILL: no handler, no clean-up, as in a crash or a power cut
+}
+
+bool NotesDriver::finish()
+{
+    if (isRunning() && !process_.waitForFinished(FinishMsecs))
+        return false;
+    return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+void NotesDriver::poll()
+{
+    process_.waitForFinished(0);
+}
+
+QByteArray NotesDriver::output()
+{
+    return process_.readAllStandardOutput();
+}
+
+QString NotesDriver::errorOutput()
+{
+    return QString::fromLocal8Bit(process_.readAllStandardError());
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QStringList>
+
+// The mernot_notes_driver program running in a process of its own (see
+// notes_driver_main.cpp for its commands). A driver still running when the object goes
+// away is killed, so a failed test leaves no process behind.
+class NotesDriver {
+public:
+    explicit NotesDriver(const QStringList& arguments);
+    ~NotesDriver();
+    NotesDriver(const NotesDriver&) = delete;
+    NotesDriver& operator=(const NotesDriver&) = delete;
+
+    qint64 pid() const { return pid_; }
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
+
+    // Waits until a save command announces that its save starts; false if it never does.
+    bool waitUntilSaving();
+    void kill();
+    // Waits for the end and tells whether the driver exited with status 0; a driver that
+    // hangs counts as a failure after a minute.
+    bool finish();
+    // Notices an end without waiting.
+    void poll();
+    QByteArray output();
+    QString errorOutput();
+
+private:
+    QProcess process_;
+    qint64 pid_ = 0; // kept, since QProcess forgets it once the process has ended
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+// The files of a test's folder: laid out before a save, inspected after it.
+namespace fault {
+
+// Writes the whole file; false if any byte could not be written.
+bool writeFile(const QString& path, const std::string& bytes);
+
+// The file's bytes; an empty string when it cannot be read, so a comparison with a
+// non-empty sheet fails.
+std::string readFile(const QString& path);
+
+// Every entry of the folder but "." and "..", sorted by name.
+QStringList entriesIn(const QString& folder);
+
+// The temporary files that saves of Mernot.dat leave in the folder.
+QStringList temporariesIn(const QString& folder);
+
+// The pid in a temporary file's name ".Mernot.dat.tmp-<pid>-<n>"; 0 if it has none.
+qint64 pidOfTemporary(const QString& name);
+
+// Where two texts first differ, for failure messages about sheets too long to print.
+QString describeDifference(const std::string& actual, const std::string& expected);
+
+} // namespace fault

@@ -1,0 +1,108 @@
+#include "notes_driver.h"
+#include "sheet_text.h"
+#include "store/notes_file.h"
+#include "test_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+
+using namespace fault;
+
+namespace {
+
+constexpr size_t MB = 1000 * 1000;
+// What a loader may need beyond the longest line: the program itself and a read buffer;
+// far below the sizes of the files, so a loader that holds a whole file fails.
+constexpr long BaselineKiB = 32 * 1024;
+
+// A notes file of about bytes bytes: one long line, or a sheet of many lines.
+std::string makeFile(bool oneLine, size_t bytes, bool finalBreak)
+{
+    if (!oneLine)
+        return makeSheet('b', bytes);
+    return makeLine(bytes, 0) + (finalBreak ? "\r\n" : "");
+}
+
+std::string loadSheet(const QString& path)
+{
+    std::string sheet;
+    sheet.reserve(size_t(QFile(path).size()) + 2);
+    store::LoadNotes(path.toStdString(), [&](std::string_view line) {
+        sheet.append(line);
+        sheet.append("\r\n");
+    });
+    return sheet;
+}
+
+} // namespace
+
+// Very large files and lines load and save whole, and loading one takes memory for its
+// longest line, not for the whole file.
+class tst_BigInputs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void loadsAndSavesWhole_data();
+    void loadsAndSavesWhole();
+
+private:
+    // Loads the file in a program of its own, which keeps nothing of the lines, and checks
+    // what it counted and the peak of its memory.
+    void checkLoadInOwnProcess(const QString& path, const std::string& sheet, size_t longestLine);
+};
+
+void tst_BigInputs::loadsAndSavesWhole_data()
+{
+    QTest::addColumn<bool>("oneLine");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<bool>("finalBreak"); // a sheet of many lines always has one
+
+    QTest::newRow("100 MB of lines") << false << qint64(100 * MB) << true;
+    QTest::newRow("one 10 MB line") << true << qint64(10 * MB) << true;
+    QTest::newRow("one 10 MB line, no final break") << true << qint64(10 * MB) << false;
+}
+
+void tst_BigInputs::checkLoadInOwnProcess(const QString& path, const std::string& sheet,
+                                          size_t longestLine)
+{
+    NotesDriver load({"load", path});
+    QVERIFY2(load.finish(), qPrintable(load.errorOutput()));
+    const QList<QByteArray> figures = load.output().trimmed().split(' ');
+    QCOMPARE(figures.size(), 3);
+    QCOMPARE(figures[0].toLongLong(), qint64(std::count(sheet.begin(), sheet.end(), '\n')));
+    QCOMPARE(figures[1].toULongLong(), qulonglong(sheet.size()));
+    const long peakKiB = figures[2].toLong();
+    qInfo("loading took %ld KiB at its peak", peakKiB);
+    QVERIFY(peakKiB > 0);
+    QVERIFY(peakKiB < BaselineKiB + long(2 * longestLine / 1024));
+}
+
+void tst_BigInputs::loadsAndSavesWhole()
+{
+    QFETCH(bool, oneLine);
+    QFETCH(qint64, bytes);
+    QFETCH(bool, finalBreak);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notes = dir.filePath("Mernot.dat");
+    std::string sheet = makeFile(oneLine, size_t(bytes), finalBreak);
+    QVERIFY(writeFile(notes, sheet));
+    if (!finalBreak)
+        sheet.append("\r\n");
+    checkLoadInOwnProcess(notes, sheet, oneLine ? sheet.size() : 0);
+    if (QTest::currentTestFailed())
+        return;
+
+    const std::string loaded = loadSheet(notes);
+    QVERIFY2(loaded == sheet, qPrintable(describeDifference(loaded, sheet)));
+    store::SaveNotes(notes.toStdString(), loaded);
+    const std::string saved = readFile(notes);
+    QVERIFY2(saved == sheet, qPrintable(describeDifference(saved, sheet)));
+}
+
+QTEST_GUILESS_MAIN(tst_BigInputs)
+#include "tst_big_inputs.moc"
