@@ -1,6 +1,8 @@
 #include "store/line_splitter.h"
 
-#include <array>
+#include <algorithm>
+#include <cstring>
+#include <limits>
 
 namespace store {
 
@@ -10,21 +12,41 @@ constexpr char LF = 10;
 constexpr char CR = 13;
 constexpr char EndOfData = 26;
 
-// One table lookup per byte finds the next byte that needs a decision.
-constexpr std::array<bool, 256> SpecialBytes = [] {
-    std::array<bool, 256> table{};
-    table[LF] = table[CR] = table[EndOfData] = true;
-    return table;
-}();
-
-size_t findSpecial(std::string_view text, size_t from)
-{
-    for (size_t i = from; i < text.size(); ++i) {
-        if (SpecialBytes[static_cast<unsigned char>(text[i])])
-            return i;
+// Finds the bytes that need a decision: LF, CR and Ctrl+Z. Each kind is looked for with
+// memchr, which scans many bytes at a time, and the position found is kept until the
+// caller moves past it, so a chunk is read about once for each kind, however short its
+// lines.
+class SpecialByteFinder {
+public:
+    explicit SpecialByteFinder(std::string_view chunk)
+        : chunk_(chunk)
+    {
     }
-    return text.size();
-}
+
+    // The position of the first special byte at or after from, or the chunk's size.
+    size_t next(size_t from)
+    {
+        return std::min({next(LF, from, nextLf_), next(CR, from, nextCr_),
+                         next(EndOfData, from, nextEndOfData_)});
+    }
+
+private:
+    static constexpr size_t Unknown = std::numeric_limits<size_t>::max();
+
+    size_t next(char byte, size_t from, size_t& found) const
+    {
+        if (found == Unknown || found < from) {
+            const void* hit = std::memchr(chunk_.data() + from, byte, chunk_.size() - from);
+            found = hit ? size_t(static_cast<const char*>(hit) - chunk_.data()) : chunk_.size();
+        }
+        return found;
+    }
+
+    std::string_view chunk_;
+    size_t nextLf_ = Unknown;
+    size_t nextCr_ = Unknown;
+    size_t nextEndOfData_ = Unknown;
+};
 
 } // namespace
 
@@ -53,8 +75,9 @@ bool LineSplitter::feed(std::string_view chunk)
             start = pos = 1;
         }
     }
+    SpecialByteFinder finder(chunk);
     while (pos < chunk.size()) {
-        const size_t special = findSpecial(chunk, pos);
+        const size_t special = finder.next(pos);
         if (special > pos)
             lineStarted_ = true;
         if (special == chunk.size())
