@@ -197,7 +197,12 @@ int TForm1::sheetTop() const
 
 void TForm1::setSheetTop(int top)
 {
+    // Moved with updates off, the sheet is repainted like any update, which leaves out what
+    // the opaque strips cover; a plain move repaints the whole column, strips and buttons
+    // included, at every tick of auto-scroll.
+    memo1->setUpdatesEnabled(false);
     memo1->move(memo1->x(), top);
+    memo1->setUpdatesEnabled(true);
 }
 
 // Picture buttons: a press pushes the picture 2 pixels right and down, a release puts it
