@@ -24,6 +24,5 @@ void NotePad::Start()
 {
     // Creation is inside no event, so its errors are reported here, before the window shows.
     runHandler([this] { form_.FormCreate(); });
-    shell_.RememberStored(form_);
     form_.ShowCentred();
 }

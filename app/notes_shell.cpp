@@ -5,16 +5,6 @@
 #include "window/tform1.h"
 
 #include <cstdio>
-#include <string_view>
-
-namespace {
-
-size_t hashOf(const std::string& bytes)
-{
-    return std::hash<std::string_view>{}(bytes);
-}
-
-} // namespace
 
 NotesShell::NotesShell(EndProcess endProcess)
     : endProcess_(std::move(endProcess))
@@ -23,7 +13,14 @@ NotesShell::NotesShell(EndProcess endProcess)
 
 void NotesShell::LoadNotes(const store::LineSink& appendLine)
 {
-    store::LoadNotes(store::NoteFileName, appendLine);
+    // Fed as the lines come, so that after a failed read it covers the lines read so far,
+    // which are what the sheet shows.
+    stored_ = TextDigest();
+    store::LoadNotes(store::NoteFileName, [this, &appendLine](std::string_view line) {
+        stored_.add(line);
+        stored_.add("\r\n");
+        appendLine(line);
+    });
 }
 
 void NotesShell::CloseWithSave(TForm1& form)
@@ -33,15 +30,10 @@ void NotesShell::CloseWithSave(TForm1& form)
     endProcess_(0);
 }
 
-void NotesShell::RememberStored(const TForm1& form)
-{
-    storedHash_ = hashOf(form.SheetBytes());
-}
-
 void NotesShell::SaveIfChangedAndEnd(TForm1& form)
 {
     const std::string bytes = form.SheetBytes();
-    if (hashOf(bytes) != storedHash_) {
+    if (TextDigest::of(bytes) != stored_.value()) {
         try {
             store::SaveNotes(store::NoteFileName, bytes);
         } catch (const store::NotesError& error) {

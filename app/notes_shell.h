@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/text_digest.h"
 #include "window/form_host.h"
 
-#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -15,13 +15,12 @@ public:
 
     explicit NotesShell(EndProcess endProcess);
 
+    // Also remembers a digest of what was loaded, the sheet's text after the load.
     void LoadNotes(const store::LineSink& appendLine) override;
     // Shows the closing look, saves the sheet and ends the process with status 0. When the
     // save fails the error propagates and the window stays open with the closing look.
     void CloseWithSave(TForm1& form) override;
 
-    // Marks the sheet's current text as the one the notes file holds.
-    void RememberStored(const TForm1& form);
     // Ends the process when the session ends: saves first if the sheet differs from what
     // was loaded, so an untouched file is never rewritten. Nobody is left to read a message
     // box then, so a failed save goes to standard error and ends with status 1.
@@ -29,5 +28,7 @@ public:
 
 private:
     EndProcess endProcess_;
-    size_t storedHash_ = 0;
+    // Of the text the notes file holds, as far as the sheet knows: the loaded lines, each
+    // followed by CR LF, are the sheet's text right after the load.
+    TextDigest stored_;
 };
