@@ -1,6 +1,7 @@
 #include "app/program.h"
 
 #include "app/desktop_integration.h"
+#include "app/font_preload.h"
 #include "app/note_pad.h"
 #include "app/tapplication.h"
 #include "store/code_page.h"
@@ -11,6 +12,7 @@
 
 int RunProgram(int argc, char** argv)
 {
+    StartLoadingFontConfiguration();
     PrepareDesktopPlatform();
     TApplication application(argc, argv);
     IntegrateWithDesktop();

@@ -2,7 +2,7 @@
 # Sourced, not run; expects MERNOT_ROOT to be the repository's folder.
 
 # Packages the program needs to build and run.
-MERNOT_BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev fonts-dejavu-core)
+MERNOT_BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev libfontconfig-dev fonts-dejavu-core)
 # Packages only the tests need: an X server, input driving, a window manager,
 # sanitizer and fuzzer runtimes, and the Debian packaging tools.
 MERNOT_TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils clang libclang-rt-14-dev
