@@ -16,17 +16,8 @@ if [ ! -x "$program" ]; then
 fi
 mernot_install_missing xvfb xdotool imagemagick
 
-scratch=$(mktemp -d)
-program_pid=""
-MERNOT_XVFB_PID=""
-cleanup() {
-    local pid
-    for pid in $program_pid $MERNOT_XVFB_PID; do
-        mernot_stop "$pid"
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
+mernot_scratch_with_cleanup
+scratch=$MERNOT_SCRATCH
 
 # Five lines fill the sheet's viewport; the caret waits on the sixth, under the bottom bar,
 # so that no blink of it gets into the picture.
@@ -37,7 +28,7 @@ mernot_start_xvfb 640x480 "$scratch"
 xdotool mousemove 0 0 # keeps the pointer, and so any hint, off the window
 (cd "$scratch" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR=2 LANG=C.UTF-8 \
     "$program" >"$scratch/program.log" 2>&1) &
-program_pid=$!
+MERNOT_PROGRAM_PID=$!
 window=$(mernot_wait_for_window mernot)
 sleep 1 # the window maps before its first paint reaches the server
 

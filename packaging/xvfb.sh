@@ -6,8 +6,11 @@
 mernot_start_xvfb() {
     local size=$1 folder=$2
     local numberFile="$folder/xvfb.display"
-    # Xvfb picks a free display and writes its number to descriptor 3 once it is ready.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$numberFile" 2>"$folder/xvfb.log" &
+    # Xvfb picks a free display and writes its number to descriptor 3 once it is ready. It
+    # must not reset when its last client leaves: a program started next could meet the
+    # server in the middle of that reset and fail to connect.
+    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberFile" \
+        2>"$folder/xvfb.log" &
     MERNOT_XVFB_PID=$!
     local attempt
     for attempt in $(seq 100); do
@@ -56,4 +59,22 @@ mernot_stop() {
     done
     kill -KILL "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
+}
+
+# Makes a scratch folder, left in MERNOT_SCRATCH, and arranges that when the script exits
+# the program it started (MERNOT_PROGRAM_PID) and the X server are ended and the folder is
+# removed, whether the script succeeds or fails.
+mernot_scratch_with_cleanup() {
+    MERNOT_SCRATCH=$(mktemp -d)
+    MERNOT_PROGRAM_PID=""
+    MERNOT_XVFB_PID=""
+    trap mernot_cleanup EXIT
+}
+
+mernot_cleanup() {
+    local pid
+    for pid in $MERNOT_PROGRAM_PID $MERNOT_XVFB_PID; do
+        mernot_stop "$pid"
+    done
+    rm -rf "$MERNOT_SCRATCH"
 }

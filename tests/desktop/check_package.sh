@@ -8,21 +8,12 @@ set -euo pipefail
 build=$(realpath "$1")
 source "$(dirname "${BASH_SOURCE[0]}")/../../packaging/xvfb.sh"
 
-scratch=$(mktemp -d)
+mernot_scratch_with_cleanup
+scratch=$MERNOT_SCRATCH
 root="$scratch/root"  # where the package is unpacked
 deb=""                # the package built
 program=""            # the unpacked executable
 window_class=""       # the window class the desktop entry names
-program_pid=""
-MERNOT_XVFB_PID=""
-cleanup() {
-    local pid
-    for pid in $program_pid $MERNOT_XVFB_PID; do
-        mernot_stop "$pid"
-    done
-    rm -rf "$scratch"
-}
-trap cleanup EXIT
 
 fail() {
     echo "FAIL: $*" >&2
@@ -101,7 +92,7 @@ check_window() {
     : >"$folder/Mernot.dat"
     (cd "$folder" && exec env -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM QT_SCALE_FACTOR="$factor" \
         "$program" >"$folder/output.log" 2>&1) &
-    program_pid=$!
+    MERNOT_PROGRAM_PID=$!
     local id
     if ! id=$(mernot_wait_for_window "$window_class"); then
         cat "$folder/output.log" >&2
@@ -114,8 +105,8 @@ check_window() {
         fail "window is ${WIDTH}x${HEIGHT}, expected ${width}x${height}"
     [ "$X" -eq $(((640 - width) / 2)) ] && [ "$Y" -eq $(((480 - height) / 2)) ] ||
         fail "window at $X,$Y is not centred"
-    mernot_stop "$program_pid"
-    program_pid=""
+    mernot_stop "$MERNOT_PROGRAM_PID"
+    MERNOT_PROGRAM_PID=""
 }
 
 build_package
