@@ -34,7 +34,8 @@ constexpr QRgb nameBackground = qRgb(76, 77, 78);
 constexpr int samples = 4;
 constexpr int dotsPerMeter = 3780; // 96 dpi
 
-int mix(int a, int b, double t) {
+int mix(int a, int b, double t)
+{
     return a + static_cast<int>(std::lround((b - a) * t));
 }
 
@@ -46,7 +47,8 @@ struct Ramp {
     double top = 0;
     double bottom = 0;
 
-    [[nodiscard]] QRgb at(double y) const {
+    [[nodiscard]] QRgb at(double y) const
+    {
         const double t = bottom > top ? std::clamp((y - top) / (bottom - top), 0.0, 1.0) : 0.0;
         return qRgb(mix(qRed(from), qRed(to), t), mix(qGreen(from), qGreen(to), t),
                     mix(qBlue(from), qBlue(to), t));
@@ -54,7 +56,8 @@ struct Ramp {
 };
 
 // A ramp whose end colours lie on the centres of the first and last pixel rows of `area`.
-Ramp rampOver(QRectF area, QRgb from, QRgb to) {
+Ramp rampOver(QRectF area, QRgb from, QRgb to)
+{
     return {from, to, area.top() + 0.5, area.bottom() - 0.5};
 }
 
@@ -65,7 +68,8 @@ class Canvas {
 public:
     Canvas(QSize size, int scale)
         : m_image(size * scale, QImage::Format_RGB888)
-        , m_scale(scale) {
+        , m_scale(scale)
+    {
         m_image.fill(Qt::black);
         // QImage takes its default density from the screen, which would leak the machine into the
         // files. A 2x picture's pixels are half as large, so it claims twice the density.
@@ -76,7 +80,8 @@ public:
     [[nodiscard]] const QImage& image() const { return m_image; }
 
     // Fills a rectangle on the 1x pixel grid; its edges need no antialiasing.
-    void fill(QRect rect, const Ramp& ramp) {
+    void fill(QRect rect, const Ramp& ramp)
+    {
         const QRect pixels =
             QRect(rect.topLeft() * m_scale, rect.size() * m_scale) & m_image.rect();
         for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
@@ -89,7 +94,8 @@ public:
     // Fills the part of `bounds` for which `inside(x, y)` holds, averaging samples per pixel for
     // smooth edges. Samples sit on multiples of 1/16 pixel, so with shapes placed on half pixels
     // every inside test is exact in double arithmetic and can't vary with compiler or CPU.
-    void fill(QRectF bounds, std::predicate<double, double> auto inside, const Ramp& ramp) {
+    void fill(QRectF bounds, std::predicate<double, double> auto inside, const Ramp& ramp)
+    {
         const QRect pixels =
             QRectF(bounds.topLeft() * m_scale, bounds.size() * m_scale).toAlignedRect() &
             m_image.rect();
@@ -115,7 +121,8 @@ public:
     }
 
 private:
-    static int average(int sum) {
+    static int average(int sum)
+    {
         constexpr int count = samples * samples;
         return (sum + count / 2) / count;
     }
@@ -124,7 +131,8 @@ private:
     int m_scale;
 };
 
-auto circle(QPointF centre, double radius) {
+auto circle(QPointF centre, double radius)
+{
     return [=](double x, double y) {
         const double dx = x - centre.x();
         const double dy = y - centre.y();
@@ -133,7 +141,8 @@ auto circle(QPointF centre, double radius) {
 }
 
 // The corners must be listed clockwise (on screen, where y grows downwards).
-auto triangle(QPointF a, QPointF b, QPointF c) {
+auto triangle(QPointF a, QPointF b, QPointF c)
+{
     const auto rightOf = [](QPointF from, QPointF to, double x, double y) {
         return (to.x() - from.x()) * (y - from.y()) - (to.y() - from.y()) * (x - from.x()) >= 0;
     };
@@ -144,7 +153,8 @@ auto triangle(QPointF a, QPointF b, QPointF c) {
 
 // Pixel art: each '#' paints one 1x pixel with `ink`, anything else is left alone.
 void drawArt(Canvas& canvas, QPoint topLeft, std::span<const std::string_view> rows,
-             const Ramp& ink) {
+             const Ramp& ink)
+{
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         for (int column = 0; column < static_cast<int>(rows[row].size()); ++column) {
             if (rows[row][column] == '#')
@@ -173,7 +183,8 @@ constexpr int fontHeight = static_cast<int>(fontSheet.size());
 constexpr int capitalHeight = 7;
 
 // The rows of one glyph, cut out of the sheet.
-std::array<std::string_view, fontHeight> glyph(char letter) {
+std::array<std::string_view, fontHeight> glyph(char letter)
+{
     const auto index = fontGlyphs.find(letter);
     if (index == std::string_view::npos)
         qFatal("The pixel font has no glyph for '%c'", letter);
@@ -189,14 +200,16 @@ std::array<std::string_view, fontHeight> glyph(char letter) {
 
 constexpr int letterGap = 1;
 
-int textWidth(std::string_view text) {
+int textWidth(std::string_view text)
+{
     int width = 0;
     for (const char letter : text)
         width += static_cast<int>(glyph(letter)[0].size()) + letterGap;
     return width - letterGap;
 }
 
-void drawText(Canvas& canvas, QPoint topLeft, std::string_view text, const Ramp& ink) {
+void drawText(Canvas& canvas, QPoint topLeft, std::string_view text, const Ramp& ink)
+{
     for (const char letter : text) {
         const auto rows = glyph(letter);
         drawArt(canvas, topLeft, rows, ink);
@@ -204,31 +217,37 @@ void drawText(Canvas& canvas, QPoint topLeft, std::string_view text, const Ramp&
     }
 }
 
-QImage drawStrip(int scale, QSize size, QRgb top, QRgb bottom) {
+QImage drawStrip(int scale, QSize size, QRgb top, QRgb bottom)
+{
     Canvas canvas(size, scale);
     const QRect area({0, 0}, size);
     canvas.fill(area, rampOver(area, top, bottom));
     return canvas.image();
 }
 
-QImage drawBackground(int scale) {
+QImage drawBackground(int scale)
+{
     return drawStrip(scale, {121, 104}, qRgb(140, 142, 145), qRgb(82, 83, 83));
 }
 
-QImage drawTitle(int scale) {
+QImage drawTitle(int scale)
+{
     return drawStrip(scale, {121, 12}, qRgb(143, 146, 147), qRgb(136, 140, 141));
 }
 
-QImage drawBottomBar(int scale) {
+QImage drawBottomBar(int scale)
+{
     return drawStrip(scale, {121, 28}, qRgb(97, 98, 99), qRgb(67, 68, 69));
 }
 
 // A lit sign glows pale green; an unlit one is plain black.
-Ramp signInk(QRectF bounds, bool lit) {
+Ramp signInk(QRectF bounds, bool lit)
+{
     return lit ? rampOver(bounds, qRgb(226, 255, 214), qRgb(150, 232, 138)) : Ramp{black};
 }
 
-void drawPlaySign(Canvas& canvas, bool lit) {
+void drawPlaySign(Canvas& canvas, bool lit)
+{
     // Pushed right of the button's centre so that the triangle's mass, not its box, is centred.
     const QRectF bounds(7, 5, 8.5, 10);
     canvas.fill(
@@ -237,12 +256,14 @@ void drawPlaySign(Canvas& canvas, bool lit) {
         signInk(bounds, lit));
 }
 
-void drawStopSign(Canvas& canvas, bool lit) {
+void drawStopSign(Canvas& canvas, bool lit)
+{
     const QRect bounds(6, 6, 8, 8);
     canvas.fill(bounds, signInk(bounds, lit));
 }
 
-void drawMinusSign(Canvas& canvas, bool lit) {
+void drawMinusSign(Canvas& canvas, bool lit)
+{
     // Three rows read better than two; half a pixel above centre is not noticeable.
     const QRect bounds(5, 8, 10, 3);
     canvas.fill(bounds, signInk(bounds, lit));
@@ -253,7 +274,8 @@ using Sign = void (*)(Canvas& canvas, bool lit);
 // A round cyan button, lighter towards the bottom, with a dark rim. Everything around the circle
 // is the key grey; the rim is far darker than that grey, so even a barely touched edge pixel
 // differs from it and the window keys out only the background.
-QImage drawButton(int scale, Sign sign, bool lit) {
+QImage drawButton(int scale, Sign sign, bool lit)
+{
     Canvas canvas({20, 21}, scale);
     canvas.fill(QRect(0, 0, 20, 21), Ramp{buttonKey});
     const QPointF centre(10, 10);
@@ -264,31 +286,38 @@ QImage drawButton(int scale, Sign sign, bool lit) {
     return canvas.image();
 }
 
-QImage drawPlayUnlit(int scale) {
+QImage drawPlayUnlit(int scale)
+{
     return drawButton(scale, drawPlaySign, false);
 }
 
-QImage drawPlayLit(int scale) {
+QImage drawPlayLit(int scale)
+{
     return drawButton(scale, drawPlaySign, true);
 }
 
-QImage drawStopUnlit(int scale) {
+QImage drawStopUnlit(int scale)
+{
     return drawButton(scale, drawStopSign, false);
 }
 
-QImage drawStopLit(int scale) {
+QImage drawStopLit(int scale)
+{
     return drawButton(scale, drawStopSign, true);
 }
 
-QImage drawMinusUnlit(int scale) {
+QImage drawMinusUnlit(int scale)
+{
     return drawButton(scale, drawMinusSign, false);
 }
 
-QImage drawMinusLit(int scale) {
+QImage drawMinusLit(int scale)
+{
     return drawButton(scale, drawMinusSign, true);
 }
 
-QImage drawName(int scale) {
+QImage drawName(int scale)
+{
     constexpr std::string_view name = "Mernot";
     const QSize size(45, 14);
     Canvas canvas(size, scale);
@@ -299,7 +328,8 @@ QImage drawName(int scale) {
 }
 
 // A box holding an arrow that runs right, turns down and comes back left: back to the start.
-QImage drawReset(int scale) {
+QImage drawReset(int scale)
+{
     // clang-format off
     constexpr std::array<std::string_view, 12> art = {
         ".###########.",
@@ -322,7 +352,8 @@ QImage drawReset(int scale) {
 }
 
 // A filled box with an arrow cut out of it, pointing up.
-QImage drawUp(int scale) {
+QImage drawUp(int scale)
+{
     // clang-format off
     constexpr std::array<std::string_view, 12> art = {
         ".###########.",
@@ -344,7 +375,8 @@ QImage drawUp(int scale) {
     return canvas.image();
 }
 
-QImage drawCredit(int scale) {
+QImage drawCredit(int scale)
+{
     const QSize size(493, 19);
     Canvas canvas(size, scale);
     drawText(canvas, {4, (size.height() - fontHeight) / 2},
@@ -354,7 +386,8 @@ QImage drawCredit(int scale) {
 
 // Only the colours actually used go into the palette, listed as first met, so that the indexed
 // picture is exactly the drawn one.
-QImage toIndexed(const QImage& image) {
+QImage toIndexed(const QImage& image)
+{
     QList<QRgb> palette;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
@@ -365,7 +398,8 @@ QImage toIndexed(const QImage& image) {
     return image.convertToFormat(QImage::Format_Indexed8, palette);
 }
 
-QImage drawIcon(int scale) {
+QImage drawIcon(int scale)
+{
     constexpr std::string_view name = "Mernot";
     const QSize size(32, 32);
     Canvas canvas(size, scale);
@@ -382,7 +416,8 @@ struct Picture {
     QImage (*draw)(int scale);
 };
 
-QString fileName(const Picture& picture, int scale) {
+QString fileName(const Picture& picture, int scale)
+{
     const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
     return QString::fromLatin1(picture.name) + suffix + u'.' +
            QString::fromLatin1(picture.format).toLower();
@@ -409,7 +444,8 @@ constexpr std::array pictures = {
 
 } // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[])
+{
     if (argc > 2) {
         qCritical("Usage: %s [output folder]", argv[0]);
         return 2;

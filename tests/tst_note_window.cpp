@@ -26,7 +26,6 @@ QImage viewportOf(const QImage& window)
     return window.copy(5, 12, 97, 64); // the sheet's columns, between the strips
 }
 
-
 } // namespace
 
 class tst_NoteWindow : public QObject {

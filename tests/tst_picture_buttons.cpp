@@ -10,7 +10,6 @@
 
 namespace {
 
-
 PictureButton* button(TForm1& form, const QString& name)
 {
     return form.findChild<PictureButton*>(name);
