@@ -27,11 +27,13 @@ mernot_install_missing() {
 }
 
 # Configures (once) and builds the Release tree in build/; extra arguments go to cmake.
+# MERNOT_BUILD_TARGET, when set, builds that target alone.
 mernot_build() {
     if [ ! -f "$MERNOT_ROOT/build/CMakeCache.txt" ]; then
         cmake -S "$MERNOT_ROOT" -B "$MERNOT_ROOT/build" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
     elif [ $# -gt 0 ]; then
         cmake "$MERNOT_ROOT/build" "$@" >/dev/null
     fi
-    cmake --build "$MERNOT_ROOT/build" --parallel "$(nproc)"
+    cmake --build "$MERNOT_ROOT/build" --parallel "$(nproc)" \
+        ${MERNOT_BUILD_TARGET:+--target "$MERNOT_BUILD_TARGET"}
 }
