@@ -1,0 +1,51 @@
+#include "canvas.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int dotsPerMeter = 3780; // 96 dpi
+
+} // namespace
+
+int mix(int a, int b, double t)
+{
+    return a + static_cast<int>(std::lround((b - a) * t));
+}
+
+Ramp rampOver(QRectF area, QRgb from, QRgb to)
+{
+    return {from, to, area.top() + 0.5, area.bottom() - 0.5};
+}
+
+Canvas::Canvas(QSize size, int scale)
+    : m_image(size * scale, QImage::Format_RGB888)
+    , m_scale(scale)
+{
+    m_image.fill(Qt::black);
+    // QImage takes its default density from the screen, which would leak the machine into the
+    // files. A 2x picture's pixels are half as large, so it claims twice the density.
+    m_image.setDotsPerMeterX(dotsPerMeter * scale);
+    m_image.setDotsPerMeterY(dotsPerMeter * scale);
+}
+
+void Canvas::fill(QRect rect, const Ramp& ramp)
+{
+    const QRect pixels = QRect(rect.topLeft() * m_scale, rect.size() * m_scale) & m_image.rect();
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+        const QRgb colour = ramp.at((y + 0.5) / m_scale);
+        for (int x = pixels.left(); x <= pixels.right(); ++x)
+            m_image.setPixel(x, y, colour);
+    }
+}
+
+void drawArt(Canvas& canvas, QPoint topLeft, std::span<const std::string_view> rows,
+             const Ramp& ink)
+{
+    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
+        for (int column = 0; column < static_cast<int>(rows[row].size()); ++column) {
+            if (rows[row][column] == '#')
+                canvas.fill(QRect(topLeft + QPoint(column, row), QSize(1, 1)), ink);
+        }
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+
+// What the picture program draws with: colour ramps, a canvas on the 1x pixel grid at 1x or
+// 2x scale, antialiased shapes and pixel art.
+
+#include <QImage>
+#include <QPoint>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+
+#include <concepts>
+#include <span>
+#include <string_view>
+
+// Sub-pixel samples per axis when antialiasing an edge.
+inline constexpr int samples = 4;
+
+// a + (b - a) * t, rounded the same way everywhere.
+int mix(int a, int b, double t);
+
+// A vertical colour ramp: exactly `from` at the line y = top and exactly `to` at y = bottom (in 1x
+// pixels), held constant beyond them. A single colour is a ramp whose ends are equal.
+struct Ramp {
+    QRgb from;
+    QRgb to = from;
+    double top = 0;
+    double bottom = 0;
+
+    [[nodiscard]] QRgb at(double y) const
+    {
+        const double t = bottom > top ? std::clamp((y - top) / (bottom - top), 0.0, 1.0) : 0.0;
+        return qRgb(mix(qRed(from), qRed(to), t), mix(qGreen(from), qGreen(to), t),
+                    mix(qBlue(from), qBlue(to), t));
+    }
+};
+
+// A ramp whose end colours lie on the centres of the first and last pixel rows of `area`.
+Ramp rampOver(QRectF area, QRgb from, QRgb to);
+
+// One picture being drawn at 1x or 2x. Callers always work in 1x pixels, so each picture is drawn
+// by a single function whatever the scale; gradients and edges are then computed at the finer
+// resolution rather than merely enlarged.
+class Canvas {
+public:
+    Canvas(QSize size, int scale);
+
+    [[nodiscard]] const QImage& image() const { return m_image; }
+
+    // Fills a rectangle on the 1x pixel grid; its edges need no antialiasing.
+    void fill(QRect rect, const Ramp& ramp);
+
+    // Fills the part of `bounds` for which `inside(x, y)` holds, averaging samples per pixel for
+    // smooth edges. Samples sit on multiples of 1/16 pixel, so with shapes placed on half pixels
+    // every inside test is exact in double arithmetic and can't vary with compiler or CPU.
+    void fill(QRectF bounds, std::predicate<double, double> auto inside, const Ramp& ramp)
+    {
+        const QRect pixels =
+            QRectF(bounds.topLeft() * m_scale, bounds.size() * m_scale).toAlignedRect() &
+            m_image.rect();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QRgb old = m_image.pixel(x, y);
+                int red = 0;
+                int green = 0;
+                int blue = 0;
+                for (int j = 0; j < samples; ++j) {
+                    const double sampleY = (y + (j + 0.5) / samples) / m_scale;
+                    for (int i = 0; i < samples; ++i) {
+                        const double sampleX = (x + (i + 0.5) / samples) / m_scale;
+                        const QRgb colour = inside(sampleX, sampleY) ? ramp.at(sampleY) : old;
+                        red += qRed(colour);
+                        green += qGreen(colour);
+                        blue += qBlue(colour);
+                    }
+                }
+                m_image.setPixel(x, y, qRgb(average(red), average(green), average(blue)));
+            }
+        }
+    }
+
+private:
+    static int average(int sum)
+    {
+        constexpr int count = samples * samples;
+        return (sum + count / 2) / count;
+    }
+
+    QImage m_image;
+    int m_scale;
+};
+
+inline auto circle(QPointF centre, double radius)
+{
+    return [=](double x, double y) {
+        const double dx = x - centre.x();
+        const double dy = y - centre.y();
+        return dx * dx + dy * dy <= radius * radius;
+    };
+}
+
+// The corners must be listed clockwise (on screen, where y grows downwards).
+inline auto triangle(QPointF a, QPointF b, QPointF c)
+{
+    const auto rightOf = [](QPointF from, QPointF to, double x, double y) {
+        return (to.x() - from.x()) * (y - from.y()) - (to.y() - from.y()) * (x - from.x()) >= 0;
+    };
+    return [=](double x, double y) {
+        return rightOf(a, b, x, y) && rightOf(b, c, x, y) && rightOf(c, a, x, y);
+    };
+}
+
+// Pixel art: each '#' paints one 1x pixel with `ink`, anything else is left alone.
+void drawArt(Canvas& canvas, QPoint topLeft, std::span<const std::string_view> rows,
+             const Ramp& ink);
