@@ -1,0 +1,104 @@
+#include "e2e_support.h"
+
+#include "image_match.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTest>
+
+#include <cstring>
+#include <utility>
+
+using namespace Qt::StringLiterals;
+
+QString notesPath(const QTemporaryDir& folder)
+{
+    return folder.filePath(u"Mernot.dat"_s);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size();
+}
+
+// Everything in the folder, hidden files included: a save must leave nothing behind.
+QStringList folderEntries(const QTemporaryDir& folder)
+{
+    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// "Line 01" CR LF "Line 02" CR LF ...: every line looks different, so every view of the sheet
+// is found in one place only.
+QByteArray numberedLines(int count)
+{
+    QByteArray lines;
+    for (int i = 1; i <= count; ++i)
+        lines += "Line " + QByteArray::number(i).rightJustified(2, '0') + "\r\n";
+    return lines;
+}
+
+// One of the window's own pictures, as drawn for the program.
+QImage picture(const QString& name)
+{
+    return QImage(QStringLiteral(MERNOT_PICTURES_DIR "/%1.bmp").arg(name))
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+QList<QRgb> coloursOf(const QImage& image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    return colours.values();
+}
+
+// A grab whose viewport has stopped changing, so that the program has caught up with what
+// it was sent; a null shot if it never settles.
+WindowShot settledShot(const NotePad& pad)
+{
+    WindowShot previous = pad.grab();
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        QTest::qWait(250);
+        WindowShot shot = pad.grab();
+        if (!shot.isNull() && !previous.isNull() && shot.viewport() == previous.viewport())
+            return shot;
+        previous = std::move(shot);
+    }
+    return WindowShot();
+}
+
+// How many rows the sheet's content has moved up since `before`, or NoShift.
+int sheetMovedSince(const WindowShot& before, const NotePad& pad)
+{
+    const WindowShot now = pad.grab();
+    if (now.isNull())
+        return NoShift;
+    return imagematch::verticalShift(before.viewport(), now.viewport(), 24).value_or(NoShift);
+}
+
+TimedShot timedGrab(const NotePad& pad, const QElapsedTimer& clock)
+{
+    const qint64 start = clock.elapsed();
+    WindowShot shot = pad.grab();
+    return {std::move(shot), (start + clock.elapsed()) / 2};
+}
+
+void copyRows(QImage& target, int targetRow, const QImage& source)
+{
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(target.scanLine(targetRow + y), source.constScanLine(y),
+                    size_t(source.bytesPerLine()));
+}

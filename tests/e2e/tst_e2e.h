@@ -1,0 +1,38 @@
+#pragma once
+
+#include "x_server.h"
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+// The real program in a real X server, driven by the pointer and the keyboard and judged by
+// what the screen shows and by the bytes of its notes file. MERNOT_E2E_DESKTOP chooses a bare
+// server or one managed by openbox, since a window manager decides how windows are placed,
+// focused and closed.
+class tst_E2e : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+
+    void firstStartReportsMissingFileBeforeWindow();
+    void typedCyrillicIsSavedInWindowsCodePage();
+    void rightPressActsWhereReleased_data();
+    void rightPressActsWhereReleased();
+    void resetGlyphClearsOnSecondClick_data();
+    void resetGlyphClearsOnSecondClick();
+    void sheetKeysMoveByLines_data();
+    void sheetKeysMoveByLines();
+    void autoScrollMovesAtChosenSpeed();
+    void marqueeRunsLeftOverBlackStrip();
+    void sessionEndSavesOnlyChanges_data();
+    void sessionEndSavesOnlyChanges();
+
+private:
+    std::unique_ptr<XServer> server_;
+    QString executable_;
+};
