@@ -8,26 +8,21 @@ it where the two could drift apart, and is reported as a ratio next to its targe
 
 import argparse
 import os
-import statistics
 import subprocess
 import sys
 import time
 from dataclasses import dataclass
-from datetime import datetime, timezone
 from pathlib import Path
 
-NOTES_SIZES = [("10 KB", 10 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("20 MB", 20 << 20)]
-# Sizes at which the toolkit's own floor for a window holding the notes is measured too.
-FLOOR_SIZES = ["10 KB", "1 MB"]
-STORE_BYTES = 100 << 20
-MB = 1 << 20
+from report import (FLOOR_SIZES, MB, NOTES_SIZES, STORE_BYTES, idle_rows, instruction_rows,
+                    loadavg, machine_lines, scroll_rows, start_up_rows, store_rows, text_table,
+                    write_markdown)
+
 
 # What moves in the window (x, y, width, height): the visible sheet above the marquee
 # strip, and the strip. The sheet's viewport is rows 12 to 75 between x 5 and 101.
 MOVING_AREAS = ["sheet=5,12,97,45", "strip=0,57,120,19"]
 IDLE_AREAS = ["sheet=5,12,97,64"]
-# Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
-SHEET_TRAVEL = 12 - (-1224)
 
 # Window positions of what the suite clicks.
 PLAY = (16, 89)
@@ -37,17 +32,6 @@ SHEET = (50, 40)
 
 HOLD_AFTER_MAP = 0.5  # seconds a window stays up after its first paint, before it is killed
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
-
-
-@dataclass
-class Row:
-    figure: str
-    samples: list  # the figure's runs, in its unit
-    unit: str
-    reference: str = ""
-    ratio: str = ""
-    target: str = ""
-    met: bool | None = None
 
 
 @dataclass
@@ -282,290 +266,6 @@ class Suite:
 
 
 # --- the table -------------------------------------------------------------------------------
-
-def median(samples):
-    return statistics.median(samples)
-
-
-def start_up_rows(figures):
-    times = {name: figure["map"] for name, figure in figures.items()}
-    reference_ms = median(times["reference"])
-    time_targets = {"10 KB": 1.25, "1 MB": 2.0}
-    rows = [Row("time to window, reference", times["reference"], "ms")]
-    for name, _ in NOTES_SIZES:
-        ratio = median(times[name]) / reference_ms
-        limit = time_targets.get(name)
-        rows.append(Row(f"time to window, {name} of notes", times[name], "ms",
-                        f"{reference_ms:.1f} ms", f"{ratio:.2f} ×",
-                        f"≤ {limit} ×" if limit else "", ratio <= limit if limit else None))
-        if name in FLOOR_SIZES:
-            floor = times[f"{name} floor"]
-            rows.append(Row(f"time to window, {name} in a bare QPlainTextEdit (toolkit floor)",
-                            floor, "ms", f"{reference_ms:.1f} ms",
-                            f"{median(floor) / reference_ms:.2f} ×"))
-    # The line through the 1 MB and 10 MB points, and how far the 20 MB point is from it.
-    one, ten, twenty = (median(times[name]) for name in ("1 MB", "10 MB", "20 MB"))
-    on_line = ten + (ten - one) / 9 * 10
-    off = twenty / on_line
-    rows.append(Row("growth with notes size: 20 MB against the line through 1 and 10 MB",
-                    [twenty], "ms", f"{on_line:.0f} ms on the line", f"{off:.2f} ×",
-                    "within 1.2 ×", 1 / 1.2 <= off <= 1.2))
-    return rows + paint_rows(figures) + size_rows(figures)
-
-
-def paint_rows(figures):
-    """Time to the first drawing into the window: the reference loads its font only then,
-    after its map, while a text editor loads it before; this compares what the eye sees."""
-    paints = {name: figure["paint"] for name, figure in figures.items()}
-    reference_ms = median(paints["reference"])
-    rows = [Row("time to first paint, reference", paints["reference"], "ms")]
-    for name in FLOOR_SIZES:
-        for case, label in ((name, f"{name} of notes"),
-                            (f"{name} floor", f"{name} in a bare QPlainTextEdit")):
-            ratio = median(paints[case]) / reference_ms
-            rows.append(Row(f"time to first paint, {label}", paints[case], "ms",
-                            f"{reference_ms:.1f} ms", f"{ratio:.2f} ×"))
-    return rows
-
-
-def size_rows(figures):
-    sizes = {name: figure["rss"] for name, figure in figures.items()}
-    reference_mb = median(sizes["reference"])
-    rows = [Row("peak RSS, reference", sizes["reference"], "MB")]
-    for name, _ in NOTES_SIZES:
-        extra = median(sizes[name]) - reference_mb
-        is_target = name == "10 KB"
-        rows.append(Row(f"peak RSS, {name} of notes", sizes[name], "MB",
-                        f"{reference_mb:.1f} MB", f"+{extra:.1f} MB",
-                        "≤ +6 MB" if is_target else "", extra <= 6 if is_target else None))
-    return rows
-
-
-def instruction_rows(counts):
-    reference = counts["reference"]
-    rows = [Row("instructions to the painted window, reference", [reference / 1e6], "M")]
-    for name in FLOOR_SIZES:
-        for case, label in ((name, f"{name} of notes"),
-                            (f"{name} floor", f"{name} in a bare QPlainTextEdit")):
-            rows.append(Row(f"instructions to the painted window, {label}",
-                            [counts[case] / 1e6], "M", f"{reference / 1e6:.0f} M",
-                            f"{counts[case] / reference:.2f} ×"))
-    return rows
-
-
-def store_rows(seconds):
-    speeds = {kind: [STORE_BYTES / MB / s for s in runs] for kind, runs in seconds.items()}
-    durable = median(speeds["cp + fsync"])
-    cached = median(speeds["cp"])
-    store = median(speeds["store"])
-    return [
-        Row("cp of 100 MB", speeds["cp"], "MB/s"),
-        Row("cp of 100 MB, then fsync of the copy", speeds["cp + fsync"], "MB/s"),
-        Row("LoadNotes + SaveNotes of 100 MB, store alone", speeds["store"], "MB/s",
-            f"{durable:.0f} MB/s (cp + fsync)", f"{store / durable:.2f} ×", "≥ 0.5 ×",
-            store / durable >= 0.5),
-        Row("LoadNotes + SaveNotes of 100 MB, against cp without fsync", speeds["store"], "MB/s",
-            f"{cached:.0f} MB/s (cp)", f"{store / cached:.2f} ×"),
-    ]
-
-
-def cpu_percent(slices):
-    return [100 * s["cpu"] / s["wall"] for s in slices]
-
-
-def total_percent(slices, clock="cpu"):
-    return 100 * sum(s[clock] for s in slices) / sum(s["wall"] for s in slices)
-
-
-def per_second(slices, key):
-    return [s["damage"][key] / s["wall"] for s in slices]
-
-
-def idle_rows(slices, floor):
-    total = total_percent(slices)
-    return [Row("idle CPU, window shown", cpu_percent(slices), "% of a core",
-                f"utime + stime: {total_percent(slices, 'sampled'):.2f} %",
-                f"{total:.2f} %", "≤ 0.3 %", total <= 0.3),
-            Row("idle CPU, bare Qt window with a 100 ms timer (toolkit floor)",
-                cpu_percent(floor), "% of a core",
-                f"utime + stime: {total_percent(floor, 'sampled'):.2f} %",
-                f"{total_percent(floor):.2f} %"),
-            Row("idle repaints", per_second(slices, "frames"), "per s")]
-
-
-def scroll_rows(slices, to_bottom):
-    total = total_percent(slices)
-    outside = per_second(slices, "outside_pixels")
-    boxes = sorted({s["damage"]["outside_box"] for s in slices if s["damage"]["outside_pixels"]})
-    moving = [s["damage"]["pixels"] - s["damage"]["outside_pixels"] for s in slices]
-    frames = [s["damage"]["frames"] for s in slices]
-    return [
-        Row("auto-scroll at speed 11 with the marquee, CPU", cpu_percent(slices), "% of a core",
-            f"utime + stime: {total_percent(slices, 'sampled'):.2f} %", f"{total:.2f} %", "≤ 2 %",
-            total <= 2),
-        Row("auto-scroll repaints", per_second(slices, "frames"), "per s"),
-        Row("auto-scroll, repainted pixels per repaint that moved",
-            [m / f for m, f in zip(moving, frames) if f], "px"),
-        Row("auto-scroll, repainted pixels per second that did not move", outside, "px/s",
-            ("box " + " ".join(boxes)) if boxes else "", "", "0", max(outside) == 0),
-        Row("auto-scroll, sheet from top to bottom", [to_bottom], "s",
-            f"{SHEET_TRAVEL / 110:.1f} s at speed 11",
-            f"{SHEET_TRAVEL / to_bottom / 10:.1f} px a tick"),
-    ]
-
-
-def format_number(value):
-    return f"{value:.3g}" if abs(value) < 100 else f"{value:.0f}"
-
-
-def table_cells(rows):
-    header = ["figure", "median", "min", "max", "reference", "ratio", "target", "met"]
-    cells = [header]
-    for row in rows:
-        met = {True: "yes", False: "NO", None: ""}[row.met]
-        cells.append([row.figure, f"{format_number(median(row.samples))} {row.unit}",
-                      format_number(min(row.samples)), format_number(max(row.samples)),
-                      row.reference, row.ratio, row.target, met])
-    return cells
-
-
-def text_table(rows):
-    cells = table_cells(rows)
-    widths = [max(len(line[i]) for line in cells) for i in range(len(cells[0]))]
-    return "\n".join("  ".join(cell.ljust(width) for cell, width in zip(line, widths)).rstrip()
-                     for line in cells)
-
-
-def markdown_table(rows):
-    cells = table_cells(rows)
-    lines = ["| " + " | ".join(cells[0]) + " |", "|" + "---|" * len(cells[0])]
-    lines += ["| " + " | ".join(line) + " |" for line in cells[1:]]
-    return "\n".join(lines)
-
-
-# --- the machine -----------------------------------------------------------------------------
-
-def command_output(*command):
-    try:
-        result = subprocess.run(command, capture_output=True, text=True, check=False)
-    except OSError:
-        return ""
-    return (result.stdout or result.stderr).strip()
-
-
-def file_field(path, key):
-    try:
-        with open(path) as text:
-            for line in text:
-                if line.startswith(key):
-                    return line.split(":", 1)[-1].split("=", 1)[-1].strip().strip('"')
-    except OSError:
-        pass
-    return "unknown"
-
-
-def machine_lines(data, load_before):
-    root = Path(__file__).resolve().parent.parent
-    commit = command_output("git", "-C", str(root), "rev-parse", "--short", "HEAD")
-    # The suite's own files do not change the program.
-    if command_output("git", "-C", str(root), "status", "--porcelain", "--", ".", ":!bench",
-                      ":!docs"):
-        commit += " with uncommitted changes"
-    xserver = command_output("dpkg-query", "-W", "-f=${Version}", "xvfb")
-    file_system = last_line(command_output("df", "--output=fstype", str(data)))
-    device = last_line(command_output("df", "--output=source", str(data)))
-    memory_gb = int(file_field("/proc/meminfo", "MemTotal").split()[0]) / (1 << 20)
-    return [
-        f"- Date: {datetime.now(timezone.utc):%Y-%m-%d %H:%M} UTC; program at commit {commit}",
-        f"- CPU: {file_field('/proc/cpuinfo', 'model name')}, {os.cpu_count()} cores "
-        f"(load average {load_before} before the run, {loadavg()} after)",
-        f"- Memory: {memory_gb:.1f} GB",
-        f"- System: {file_field('/etc/os-release', 'PRETTY_NAME')}, "
-        f"Linux {os.uname().release}",
-        f"- Toolkit: Qt {command_output('dpkg-query', '-W', '-f=${Version}', 'libqt6core6')}, "
-        f"{command_output('g++', '-dumpfullversion')} (g++), Release build",
-        f"- Display: Xvfb {xserver}, 1280 × 1024, no window manager",
-        f"- Disk of the notes files: {file_system} on {device}",
-    ]
-
-
-def last_line(text):
-    return text.splitlines()[-1] if text else "unknown"
-
-
-def loadavg():
-    with open("/proc/loadavg") as text:
-        return " ".join(text.read().split()[:3])
-
-
-METHOD = """\
-- Surroundings: the suite's own Xvfb (1280 × 1024, no window manager), the Qt X platform,
-  a private runtime folder and no session bus, the same for the references and the
-  program. The program is the Release build of `./run`, built in `build-bench/`.
-- Time to window: `bench/time_to_window` listens to the root window's substructure, forks
-  and execs the program (the clock starts at the fork) and stops at the `MapNotify` of
-  the 120 × 104 window. Time to first paint: the same clock, stopped at the first X damage
-  report of that window (the tool watches every new top-level window from its creation).
-  The reference is `bench/reference_window`, a frameless 120 × 104 Qt window with one
-  `QLabel` line; it loads its font only when it first paints, after its map, where a text
-  editor loads it before. `reference_window --sheet` is the same window as a bare
-  `QPlainTextEdit` given the same notes with one `setPlainText`: the toolkit's own floor for
-  a window holding that text. Each round runs every case once, in the same order, after a
-  warm-up round that is not counted; ratios are of medians.
-- Peak RSS: `ru_maxrss` from `wait4`. Every started window is killed (SIGKILL) half a
-  second after its first paint, so nothing it does on its way out is counted.
-- Instructions: the reference, the floors and the program with 10 KB and 1 MB once under
-  callgrind, counted from the start to a dump taken as soon as the window is first
-  painted. Unlike times, these do not depend on what else the machine is doing.
-- Notes files: made by `bench/make_notes`, the same bytes every run: word-like lines with
-  CR LF, exactly 10 KiB, 1, 10, 20 and 100 MiB. Growth: the 20 MB median against the
-  straight line through the 1 MB and 10 MB medians.
-- Store: `bench/store_throughput` runs `LoadNotes` of the 100 MB file into one text
-  (reserved at the file's size beforehand, so its growth is not counted) and `SaveNotes` of
-  that text to a new file on the same disk. `SaveNotes` makes its file durable (it writes a
-  temporary file, fsyncs it and renames it), so the reference it is held to is `cp` of the
-  same file followed by `sync` of the copy (an fsync); plain `cp`, which leaves the copy in
-  the page cache, is shown beside it. The three alternate, each writing a new file; the
-  cache holds the source for all of them.
-- CPU: the scheduler's exact run time of all the program's threads (the first field of
-  `/proc/<pid>/task/*/schedstat`), in six equal slices of the run; the ratio column is the
-  whole run, min and max are slices. utime + stime from `/proc/<pid>/stat` is shown beside
-  it: it is sampled at the 100 Hz clock tick (one tick is 0.017 % of a minute), and a
-  process woken by a timer is charged whole ticks now and then.
-- Idle: the program shows its window with 10 KB of notes, untouched; measured from 2 s
-  after the map. `reference_window --ticker`, the QLabel window with a 100 ms timer that
-  reads the time of day, is measured the same way: the toolkit's floor for ten ticks a
-  second on this machine.
-- Auto-scroll: keypad plus ten times (speed 11), a click on the name label (marquee on).
-  At speed 11 the sheet reaches its bottom in about 11 s, so each slice starts with a click
-  on stop, a click into the sheet, Up pressed 100 times (back to the top) and a click on
-  play; the pointer then leaves the window and the slice starts 0.3 s later. The back-to-top
-  button is not used: after it has moved, Qt's X backing store copies its old place to the
-  window at every flush, which changes no pixel but is reported as damage. One more run is
-  then timed from the play click to the sheet's last move, which checks the speed.
-- Repaints: `bench/damage_watch` counts the X damage reports of the window: what the
-  program puts on the screen, whatever drew it. A repaint is a burst of reports. The
-  parts that move are the visible sheet above the marquee strip (x 5–101, y 12–56) and
-  the strip (y 57–75); a pixel repainted anywhere else belongs to something that did not
-  move (the box gives x,y,width,height around all such pixels)."""
-
-
-def write_markdown(path, rows, machine):
-    path = Path(path)
-    kept = ""
-    if path.exists():
-        text = path.read_text()
-        if "\n## Notes\n" in text:
-            kept = text[text.index("\n## Notes\n") + 1:]
-    parts = ["# Benchmarks", "",
-             "Written by `bench/run --markdown` (see `bench/README.md`). Every figure is held to",
-             "a reference measured in the same run: compare ratios, not times, across machines.",
-             "",
-             "## Machine", "", *machine, "", "## Results", "", markdown_table(rows), "",
-             "## How it is measured", "", METHOD, ""]
-    if kept:
-        parts += [kept.rstrip(), ""]
-    path.write_text("\n".join(parts))
 
 
 def main():
