@@ -1,10 +1,10 @@
-#include "canvas.h"
+#include "assets/canvas.h"
 
 #include <cmath>
 
 namespace {
 
-constexpr int dotsPerMeter = 3780; // 96 dpi
+constexpr int DotsPerMeter = 3780; // 96 dpi
 
 } // namespace
 
@@ -19,23 +19,23 @@ Ramp rampOver(QRectF area, QRgb from, QRgb to)
 }
 
 Canvas::Canvas(QSize size, int scale)
-    : m_image(size * scale, QImage::Format_RGB888)
-    , m_scale(scale)
+    : image_(size * scale, QImage::Format_RGB888)
+    , scale_(scale)
 {
-    m_image.fill(Qt::black);
+    image_.fill(Qt::black);
     // QImage takes its default density from the screen, which would leak the machine into the
     // files. A 2x picture's pixels are half as large, so it claims twice the density.
-    m_image.setDotsPerMeterX(dotsPerMeter * scale);
-    m_image.setDotsPerMeterY(dotsPerMeter * scale);
+    image_.setDotsPerMeterX(DotsPerMeter * scale);
+    image_.setDotsPerMeterY(DotsPerMeter * scale);
 }
 
 void Canvas::fill(QRect rect, const Ramp& ramp)
 {
-    const QRect pixels = QRect(rect.topLeft() * m_scale, rect.size() * m_scale) & m_image.rect();
+    const QRect pixels = QRect(rect.topLeft() * scale_, rect.size() * scale_) & image_.rect();
     for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
-        const QRgb colour = ramp.at((y + 0.5) / m_scale);
+        const QRgb colour = ramp.at((y + 0.5) / scale_);
         for (int x = pixels.left(); x <= pixels.right(); ++x)
-            m_image.setPixel(x, y, colour);
+            image_.setPixel(x, y, colour);
     }
 }
 

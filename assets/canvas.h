@@ -14,7 +14,7 @@
 #include <string_view>
 
 // Sub-pixel samples per axis when antialiasing an edge.
-inline constexpr int samples = 4;
+inline constexpr int Samples = 4;
 
 // a + (b - a) * t, rounded the same way everywhere.
 int mix(int a, int b, double t);
@@ -45,7 +45,7 @@ class Canvas {
 public:
     Canvas(QSize size, int scale);
 
-    [[nodiscard]] const QImage& image() const { return m_image; }
+    [[nodiscard]] const QImage& image() const { return image_; }
 
     // Fills a rectangle on the 1x pixel grid; its edges need no antialiasing.
     void fill(QRect rect, const Ramp& ramp);
@@ -56,25 +56,25 @@ public:
     void fill(QRectF bounds, std::predicate<double, double> auto inside, const Ramp& ramp)
     {
         const QRect pixels =
-            QRectF(bounds.topLeft() * m_scale, bounds.size() * m_scale).toAlignedRect() &
-            m_image.rect();
+            QRectF(bounds.topLeft() * scale_, bounds.size() * scale_).toAlignedRect() &
+            image_.rect();
         for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
             for (int x = pixels.left(); x <= pixels.right(); ++x) {
-                const QRgb old = m_image.pixel(x, y);
+                const QRgb old = image_.pixel(x, y);
                 int red = 0;
                 int green = 0;
                 int blue = 0;
-                for (int j = 0; j < samples; ++j) {
-                    const double sampleY = (y + (j + 0.5) / samples) / m_scale;
-                    for (int i = 0; i < samples; ++i) {
-                        const double sampleX = (x + (i + 0.5) / samples) / m_scale;
+                for (int j = 0; j < Samples; ++j) {
+                    const double sampleY = (y + (j + 0.5) / Samples) / scale_;
+                    for (int i = 0; i < Samples; ++i) {
+                        const double sampleX = (x + (i + 0.5) / Samples) / scale_;
                         const QRgb colour = inside(sampleX, sampleY) ? ramp.at(sampleY) : old;
                         red += qRed(colour);
                         green += qGreen(colour);
                         blue += qBlue(colour);
                     }
                 }
-                m_image.setPixel(x, y, qRgb(average(red), average(green), average(blue)));
+                image_.setPixel(x, y, qRgb(average(red), average(green), average(blue)));
             }
         }
     }
@@ -82,12 +82,12 @@ public:
 private:
     static int average(int sum)
     {
-        constexpr int count = samples * samples;
-        return (sum + count / 2) / count;
+        constexpr int Count = Samples * Samples;
+        return (sum + Count / 2) / Count;
     }
 
-    QImage m_image;
-    int m_scale;
+    QImage image_;
+    int scale_;
 };
 
 inline auto circle(QPointF centre, double radius)

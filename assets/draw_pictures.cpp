@@ -7,8 +7,8 @@
 // between CPUs and Qt versions), and letters come from a built-in pixel font instead of whatever
 // fonts a machine has.
 
-#include "canvas.h"
-#include "pixel_font.h"
+#include "assets/canvas.h"
+#include "assets/pixel_font.h"
 
 #include <QDir>
 #include <QList>
@@ -19,11 +19,11 @@
 
 namespace {
 
-constexpr QRgb black = qRgb(0, 0, 0);
-constexpr QRgb lightGrey = qRgb(200, 202, 204);
+constexpr QRgb Black = qRgb(0, 0, 0);
+constexpr QRgb LightGrey = qRgb(200, 202, 204);
 // The window keys this grey out around the round buttons, so it must stay exactly the same.
-constexpr QRgb buttonKey = qRgb(84, 86, 86);
-constexpr QRgb nameBackground = qRgb(76, 77, 78);
+constexpr QRgb ButtonKey = qRgb(84, 86, 86);
+constexpr QRgb NameBackground = qRgb(76, 77, 78);
 
 QImage drawStrip(int scale, QSize size, QRgb top, QRgb bottom)
 {
@@ -51,7 +51,7 @@ QImage drawBottomBar(int scale)
 // A lit sign glows pale green; an unlit one is plain black.
 Ramp signInk(QRectF bounds, bool lit)
 {
-    return lit ? rampOver(bounds, qRgb(226, 255, 214), qRgb(150, 232, 138)) : Ramp{black};
+    return lit ? rampOver(bounds, qRgb(226, 255, 214), qRgb(150, 232, 138)) : Ramp{Black};
 }
 
 void drawPlaySign(Canvas& canvas, bool lit)
@@ -85,7 +85,7 @@ using Sign = void (*)(Canvas& canvas, bool lit);
 QImage drawButton(int scale, Sign sign, bool lit)
 {
     Canvas canvas({20, 21}, scale);
-    canvas.fill(QRect(0, 0, 20, 21), Ramp{buttonKey});
+    canvas.fill(QRect(0, 0, 20, 21), Ramp{ButtonKey});
     const QPointF centre(10, 10);
     const QRectF face(0, 0, 20, 20);
     canvas.fill(face, circle(centre, 10), Ramp{qRgb(14, 70, 84)});
@@ -96,12 +96,12 @@ QImage drawButton(int scale, Sign sign, bool lit)
 
 QImage drawName(int scale)
 {
-    constexpr std::string_view name = "Mernot";
+    constexpr std::string_view Name = "Mernot";
     const QSize size(45, 14);
     Canvas canvas(size, scale);
-    canvas.fill(QRect({0, 0}, size), Ramp{nameBackground});
-    const QPoint topLeft((size.width() - textWidth(name)) / 2, (size.height() - capitalHeight) / 2);
-    drawText(canvas, topLeft, name, Ramp{lightGrey});
+    canvas.fill(QRect({0, 0}, size), Ramp{NameBackground});
+    const QPoint topLeft((size.width() - textWidth(Name)) / 2, (size.height() - CapitalHeight) / 2);
+    drawText(canvas, topLeft, Name, Ramp{LightGrey});
     return canvas.image();
 }
 
@@ -109,7 +109,7 @@ QImage drawName(int scale)
 QImage drawReset(int scale)
 {
     // clang-format off
-    constexpr std::array<std::string_view, 12> art = {
+    constexpr std::array<std::string_view, 12> Art = {
         ".###########.",
         "#...........#",
         "#...........#",
@@ -125,7 +125,7 @@ QImage drawReset(int scale)
     };
     // clang-format on
     Canvas canvas({13, 12}, scale);
-    drawArt(canvas, {0, 0}, art, Ramp{lightGrey});
+    drawArt(canvas, {0, 0}, Art, Ramp{LightGrey});
     return canvas.image();
 }
 
@@ -133,7 +133,7 @@ QImage drawReset(int scale)
 QImage drawUp(int scale)
 {
     // clang-format off
-    constexpr std::array<std::string_view, 12> art = {
+    constexpr std::array<std::string_view, 12> Art = {
         ".###########.",
         "#############",
         "######.######",
@@ -149,7 +149,7 @@ QImage drawUp(int scale)
     };
     // clang-format on
     Canvas canvas({13, 12}, scale);
-    drawArt(canvas, {0, 0}, art, Ramp{lightGrey});
+    drawArt(canvas, {0, 0}, Art, Ramp{LightGrey});
     return canvas.image();
 }
 
@@ -157,8 +157,8 @@ QImage drawCredit(int scale)
 {
     const QSize size(493, 19);
     Canvas canvas(size, scale);
-    drawText(canvas, {4, (size.height() - fontHeight) / 2},
-             "Mernot - a tiny note pad by the Mernot authors", Ramp{lightGrey});
+    drawText(canvas, {4, (size.height() - FontHeight) / 2},
+             "Mernot - a tiny note pad by the Mernot authors", Ramp{LightGrey});
     return canvas.image();
 }
 
@@ -178,12 +178,12 @@ QImage toIndexed(const QImage& image)
 
 QImage drawIcon(int scale)
 {
-    constexpr std::string_view name = "Mernot";
+    constexpr std::string_view Name = "Mernot";
     const QSize size(32, 32);
     Canvas canvas(size, scale);
-    const QRect letters((size.width() - textWidth(name)) / 2, (size.height() - capitalHeight) / 2,
-                        textWidth(name), capitalHeight);
-    drawText(canvas, letters.topLeft(), name,
+    const QRect letters((size.width() - textWidth(Name)) / 2, (size.height() - CapitalHeight) / 2,
+                        textWidth(Name), CapitalHeight);
+    drawText(canvas, letters.topLeft(), Name,
              rampOver(letters, qRgb(110, 176, 255), qRgb(28, 82, 214)));
     return toIndexed(canvas.image());
 }
@@ -202,7 +202,7 @@ QString fileName(const Picture& picture, int scale)
 }
 
 // clang-format off
-constexpr std::array pictures = {
+constexpr std::array Pictures = {
     Picture{"background",  "BMP", drawBackground},
     Picture{"title",       "BMP", drawTitle},
     Picture{"bottombar",   "BMP", drawBottomBar},
@@ -234,7 +234,7 @@ int main(int argc, char* argv[])
         qCritical("Cannot create the folder %s", qPrintable(folder.path()));
         return 1;
     }
-    for (const Picture& picture : pictures) {
+    for (const Picture& picture : Pictures) {
         for (const int scale : {1, 2}) {
             const QString path = folder.filePath(fileName(picture, scale));
             if (!picture.draw(scale).save(path, picture.format)) {
