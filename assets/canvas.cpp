@@ -24,7 +24,7 @@ Canvas::Canvas(QSize size, int scale)
 {
     image_.fill(Qt::black);
     // QImage takes its default density from the screen, which would leak the machine into the
-    // files. A 2x picture's pixels are half as large, so it claims twice the density.
+    // files. A 2x picture's pixels are half as large, so it claims twice the density, and so on.
     image_.setDotsPerMeterX(DotsPerMeter * scale);
     image_.setDotsPerMeterY(DotsPerMeter * scale);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the picture program draws with: colour ramps, a canvas on the 1x pixel grid at 1x or
-// 2x scale, antialiased shapes and pixel art.
+// What the picture program draws with: colour ramps, a canvas on the 1x pixel grid at any whole
+// scale, antialiased shapes and pixel art.
 
 #include <QImage>
 #include <QPoint>
@@ -38,8 +38,8 @@ struct Ramp {
 // A ramp whose end colours lie on the centres of the first and last pixel rows of `area`.
 Ramp rampOver(QRectF area, QRgb from, QRgb to);
 
-// One picture being drawn at 1x or 2x. Callers always work in 1x pixels, so each picture is drawn
-// by a single function whatever the scale; gradients and edges are then computed at the finer
+// One picture being drawn at 1x, 2x or 3x. Callers always work in 1x pixels, so each picture is
+// drawn by a single function whatever the scale; gradients and edges are then computed at the finer
 // resolution rather than merely enlarged.
 class Canvas {
 public:
@@ -51,8 +51,11 @@ public:
     void fill(QRect rect, const Ramp& ramp);
 
     // Fills the part of `bounds` for which `inside(x, y)` holds, averaging samples per pixel for
-    // smooth edges. Samples sit on multiples of 1/16 pixel, so with shapes placed on half pixels
-    // every inside test is exact in double arithmetic and can't vary with compiler or CPU.
+    // smooth edges. At 1x and 2x the samples sit on multiples of 1/16 pixel, so with shapes placed
+    // on half pixels every inside test is exact in double arithmetic. At 3x they sit on multiples
+    // of 1/48, which doubles cannot hold exactly; each test is still a fixed sequence of correctly
+    // rounded IEEE operations (the build forbids fused multiply-adds), so its result is the same
+    // on every machine.
     void fill(QRectF bounds, std::predicate<double, double> auto inside, const Ramp& ramp)
     {
         const QRect pixels =

@@ -1,5 +1,6 @@
-// Draws every picture of Mernot's window and writes each one twice into a folder: at its natural
-// size, and as <picture>@2x at twice that size for high-density screens.
+// Draws every picture of Mernot's window into a folder, each one three times: at its natural size,
+// and as <picture>@2x and <picture>@3x at twice and three times that size for high-density
+// screens. Then the window icon, and the menu icon at each size of the desktops' icon theme.
 //
 // The committed pictures must come out byte-identical wherever this program runs, because a test
 // redraws them and compares. So pixels are computed here in plain arithmetic that rounds the same
@@ -8,6 +9,7 @@
 // fonts a machine has.
 
 #include "assets/canvas.h"
+#include "assets/menu_icon.h"
 #include "assets/pixel_font.h"
 
 #include <QDir>
@@ -176,49 +178,58 @@ QImage toIndexed(const QImage& image)
     return image.convertToFormat(QImage::Format_Indexed8, palette);
 }
 
-QImage drawIcon(int scale)
+// The window icon: 32 x 32 pixels in at most 256 colours.
+QImage drawIcon()
 {
     constexpr std::string_view Name = "Mernot";
     const QSize size(32, 32);
-    Canvas canvas(size, scale);
+    Canvas canvas(size, 1);
     const QRect letters((size.width() - textWidth(Name)) / 2, (size.height() - CapitalHeight) / 2,
                         textWidth(Name), CapitalHeight);
-    drawText(canvas, letters.topLeft(), Name,
-             rampOver(letters, qRgb(110, 176, 255), qRgb(28, 82, 214)));
+    drawText(canvas, letters.topLeft(), Name, rampOver(letters, LetterTop, LetterBottom));
     return toIndexed(canvas.image());
 }
 
 struct Picture {
     const char* name;
-    const char* format;
     QImage (*draw)(int scale);
 };
+
+// The scales the window picks its drawings from (window/pictures.cpp).
+constexpr std::array Scales = {1, 2, 3};
 
 QString fileName(const Picture& picture, int scale)
 {
     const QString suffix = scale == 1 ? QString() : QStringLiteral("@%1x").arg(scale);
-    return QString::fromLatin1(picture.name) + suffix + u'.' +
-           QString::fromLatin1(picture.format).toLower();
+    return QString::fromLatin1(picture.name) + suffix + QStringLiteral(".bmp");
 }
 
 // clang-format off
 constexpr std::array Pictures = {
-    Picture{"background",  "BMP", drawBackground},
-    Picture{"title",       "BMP", drawTitle},
-    Picture{"bottombar",   "BMP", drawBottomBar},
-    Picture{"play_unlit",  "BMP", [](int scale) { return drawButton(scale, drawPlaySign, false); }},
-    Picture{"play_lit",    "BMP", [](int scale) { return drawButton(scale, drawPlaySign, true); }},
-    Picture{"stop_unlit",  "BMP", [](int scale) { return drawButton(scale, drawStopSign, false); }},
-    Picture{"stop_lit",    "BMP", [](int scale) { return drawButton(scale, drawStopSign, true); }},
-    Picture{"minus_unlit", "BMP", [](int scale) { return drawButton(scale, drawMinusSign, false); }},
-    Picture{"minus_lit",   "BMP", [](int scale) { return drawButton(scale, drawMinusSign, true); }},
-    Picture{"name",        "BMP", drawName},
-    Picture{"reset",       "BMP", drawReset},
-    Picture{"up",          "BMP", drawUp},
-    Picture{"credit",      "BMP", drawCredit},
-    Picture{"icon",        "PNG", drawIcon},
+    Picture{"background",  drawBackground},
+    Picture{"title",       drawTitle},
+    Picture{"bottombar",   drawBottomBar},
+    Picture{"play_unlit",  [](int scale) { return drawButton(scale, drawPlaySign, false); }},
+    Picture{"play_lit",    [](int scale) { return drawButton(scale, drawPlaySign, true); }},
+    Picture{"stop_unlit",  [](int scale) { return drawButton(scale, drawStopSign, false); }},
+    Picture{"stop_lit",    [](int scale) { return drawButton(scale, drawStopSign, true); }},
+    Picture{"minus_unlit", [](int scale) { return drawButton(scale, drawMinusSign, false); }},
+    Picture{"minus_lit",   [](int scale) { return drawButton(scale, drawMinusSign, true); }},
+    Picture{"name",        drawName},
+    Picture{"reset",       drawReset},
+    Picture{"up",          drawUp},
+    Picture{"credit",      drawCredit},
 };
 // clang-format on
+
+bool save(const QImage& image, const QDir& folder, const QString& file, const char* format)
+{
+    const QString path = folder.filePath(file);
+    if (image.save(path, format))
+        return true;
+    qCritical("Cannot write %s", qPrintable(path));
+    return false;
+}
 
 } // namespace
 
@@ -235,13 +246,16 @@ int main(int argc, char* argv[])
         return 1;
     }
     for (const Picture& picture : Pictures) {
-        for (const int scale : {1, 2}) {
-            const QString path = folder.filePath(fileName(picture, scale));
-            if (!picture.draw(scale).save(path, picture.format)) {
-                qCritical("Cannot write %s", qPrintable(path));
+        for (const int scale : Scales) {
+            if (!save(picture.draw(scale), folder, fileName(picture, scale), "BMP"))
                 return 1;
-            }
         }
+    }
+    if (!save(drawIcon(), folder, QStringLiteral("icon.png"), "PNG"))
+        return 1;
+    for (const int size : MenuIconSizes) {
+        if (!save(drawMenuIcon(size), folder, QStringLiteral("menu_icon_%1.png").arg(size), "PNG"))
+            return 1;
     }
     return 0;
 }

@@ -12,13 +12,19 @@ set(MERNOT_DESKTOP_ID io.github.mernot.Mernot)
 install(TARGETS mernot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-# The window's own icon and its drawing for doubled screens, as the theme's two sizes.
+# The menu icon at every size of the theme from 16 to 256 pixels, each drawn for its size by
+# the picture program (assets/menu_icon.h), whose files menu_icon_<size>.png name the sizes; at
+# 32 pixels it is the window's own icon.
 install(FILES ${PROJECT_SOURCE_DIR}/assets/pictures/icon.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
         RENAME ${MERNOT_DESKTOP_ID}.png)
-install(FILES ${PROJECT_SOURCE_DIR}/assets/pictures/icon@2x.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps
-        RENAME ${MERNOT_DESKTOP_ID}.png)
+file(GLOB menu_icons ${PROJECT_SOURCE_DIR}/assets/pictures/menu_icon_*.png)
+foreach(menu_icon IN LISTS menu_icons)
+    string(REGEX REPLACE ".*menu_icon_([0-9]+)\\.png$" "\\1" size ${menu_icon})
+    install(FILES ${menu_icon}
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME ${MERNOT_DESKTOP_ID}.png)
+endforeach()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mernot)

@@ -6,27 +6,38 @@
 #include <QTest>
 #include <QWindow>
 
-// The note window on a screen scaled by two: run with QT_SCALE_FACTOR=2, or on a 144 dpi
-// screen whose factor of 1.5 is rounded to 2.
+// The note window on a screen scaled by a whole factor: run with QT_SCALE_FACTOR=2, 3 or 4, or on
+// a 144 dpi screen whose factor of 1.5 is rounded to 2; MERNOT_EXPECTED_FACTOR names the factor.
 class tst_HighDensity : public QObject {
     Q_OBJECT
 
 private slots:
-    void windowIsTwiceTheSize();
-    void picturesAreTheDoubleDrawings_data();
-    void picturesAreTheDoubleDrawings();
-    void sheetLinesAreTwentySixDevicePixels();
+    void windowIsScaledByTheFactor();
+    void picturesAreDrawnForTheFactor_data();
+    void picturesAreDrawnForTheFactor();
+    void sheetLinesAreThirteenLogicalPixels();
     void keysMoveTheSheetByLogicalLines();
 };
 
 namespace {
 
-constexpr int Factor = 2;
+const int Factor = qEnvironmentVariableIntValue("MERNOT_EXPECTED_FACTOR");
 const QByteArray ThreeLines = "MMMM\r\nMMMM\r\nMMMM\r\n";
 
-QImage picture(const QString& name)
+// The drawing of a picture at a scale, enlarged pixel for pixel by `enlargement`.
+QImage picture(const QString& name, int scale, int enlargement)
 {
-    return QImage(":/pictures/" + name + ".bmp").convertToFormat(QImage::Format_RGB32);
+    const QString suffix = scale == 1 ? QString() : QString("@%1x").arg(scale);
+    const QImage drawing =
+        QImage(":/pictures/" + name + suffix + ".bmp").convertToFormat(QImage::Format_RGB32);
+    return drawing.scaled(drawing.size() * enlargement, Qt::IgnoreAspectRatio,
+                          Qt::FastTransformation);
+}
+
+// The largest scale the pictures are drawn at (1, 2 or 3) that divides the factor.
+int drawnScale()
+{
+    return Factor % 3 == 0 ? 3 : Factor % 2 == 0 ? 2 : 1;
 }
 
 // The device rows, between the title strip and the bottom bar, where a line of text
@@ -49,20 +60,21 @@ QList<int> lineTops(const QImage& window)
 
 } // namespace
 
-void tst_HighDensity::windowIsTwiceTheSize()
+void tst_HighDensity::windowIsScaledByTheFactor()
 {
+    QVERIFY2(Factor >= 2, "MERNOT_EXPECTED_FACTOR is not set");
     NotePadFixture pad;
     QCOMPARE(pad.window()->devicePixelRatio(), qreal(Factor));
     QCOMPARE(pad.form().size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight));
     const QImage window = pad.grab();
     QCOMPARE(window.devicePixelRatio(), qreal(Factor));
-    QCOMPARE(window.size(), QSize(240, 208));
+    QCOMPARE(window.size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight) * Factor);
 }
 
-// Pictures whose doubled drawing has detail of its own, each where it shows in the window
-// at start (logical pixels). The glyphs' doubled drawings are plain enlargements of the
-// single ones and could not tell the two apart.
-void tst_HighDensity::picturesAreTheDoubleDrawings_data()
+// Pictures whose larger drawings have detail of their own, each where it shows in the window
+// at start (logical pixels). The glyphs' larger drawings are plain enlargements of the single
+// ones and could not tell the two apart.
+void tst_HighDensity::picturesAreDrawnForTheFactor_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("origin"); // the picture's top-left corner in the window
@@ -78,7 +90,9 @@ void tst_HighDensity::picturesAreTheDoubleDrawings_data()
     QTest::newRow("stop button") << "stop_lit" << QPoint(30, 78) << QRect(30, 78, 20, 21) << true;
 }
 
-void tst_HighDensity::picturesAreTheDoubleDrawings()
+// The window shows the largest drawing whose scale divides the factor, enlarged without
+// smoothing by what remains: exactly, pixel for pixel, and not the single drawing enlarged.
+void tst_HighDensity::picturesAreDrawnForTheFactor()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, origin);
@@ -86,21 +100,20 @@ void tst_HighDensity::picturesAreTheDoubleDrawings()
     QFETCH(bool, transparent);
     NotePadFixture pad;
     const QImage window = pad.grab();
-    QCOMPARE(window.size(), QSize(240, 208));
-    const QImage doubled = picture(name + "@2x");
-    const QImage enlarged =
-        picture(name).scaled(doubled.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    QCOMPARE(enlarged.size(), doubled.size());
-    const QRgb key = doubled.pixel(0, doubled.height() - 1); // left out when transparent
+    QCOMPARE(window.size(), QSize(TForm1::ClientWidth, TForm1::ClientHeight) * Factor);
+    const QImage expected = picture(name, drawnScale(), Factor / drawnScale());
+    const QImage enlarged = picture(name, 1, Factor);
+    QCOMPARE(enlarged.size(), expected.size());
+    const QRgb key = expected.pixel(0, expected.height() - 1); // left out when transparent
 
     int unlikeDrawing = 0;
     int unlikeEnlargement = 0;
-    for (int y = visible.top() * Factor; y <= visible.bottom() * Factor + 1; ++y) {
-        for (int x = visible.left() * Factor; x <= visible.right() * Factor + 1; ++x) {
+    for (int y = visible.top() * Factor; y < (visible.bottom() + 1) * Factor; ++y) {
+        for (int x = visible.left() * Factor; x < (visible.right() + 1) * Factor; ++x) {
             const QPoint inPicture = QPoint(x, y) - origin * Factor;
-            if (transparent && doubled.pixel(inPicture) == key)
+            if (transparent && expected.pixel(inPicture) == key)
                 continue;
-            unlikeDrawing += window.pixel(x, y) != doubled.pixel(inPicture);
+            unlikeDrawing += window.pixel(x, y) != expected.pixel(inPicture);
             unlikeEnlargement += window.pixel(x, y) != enlarged.pixel(inPicture);
         }
     }
@@ -108,7 +121,7 @@ void tst_HighDensity::picturesAreTheDoubleDrawings()
     QVERIFY2(unlikeEnlargement > 0, "the window shows the single drawing enlarged");
 }
 
-void tst_HighDensity::sheetLinesAreTwentySixDevicePixels()
+void tst_HighDensity::sheetLinesAreThirteenLogicalPixels()
 {
     NotePadFixture pad(ThreeLines);
     const QList<int> tops = lineTops(pad.grab());
@@ -118,7 +131,7 @@ void tst_HighDensity::sheetLinesAreTwentySixDevicePixels()
 }
 
 // The handlers keep counting in logical pixels: one Down moves the sheet by 13 of them,
-// which the screen shows as 26.
+// which the screen shows as 13 times the factor.
 void tst_HighDensity::keysMoveTheSheetByLogicalLines()
 {
     NotePadFixture pad(ThreeLines);
