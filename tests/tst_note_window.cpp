@@ -4,6 +4,7 @@
 #include "window/timage.h"
 #include "window/tmemo.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QScreen>
@@ -19,6 +20,17 @@ QByteArray numberedLines(int count)
     for (int i = 1; i <= count; ++i)
         bytes += "line " + QByteArray::number(i) + "\r\n";
     return bytes;
+}
+
+// Every accessible object a screen reader reaches from the window.
+QList<QAccessibleInterface*> accessibleTree(QWidget* form)
+{
+    QList<QAccessibleInterface*> found{QAccessible::queryAccessibleInterface(form)};
+    for (int next = 0; next < found.size(); ++next) {
+        for (int i = 0; i < found[next]->childCount(); ++i)
+            found.append(found[next]->child(i));
+    }
+    return found;
 }
 
 QImage viewportOf(const QImage& window)
@@ -50,6 +62,9 @@ private slots:
     void typedTextIsSavedInCodePage();
     void unencodableInputBecomesQuestionMark_data();
     void unencodableInputBecomesQuestionMark();
+    void screenReadersSeeTheSheetAndTheButtons_data();
+    void screenReadersSeeTheSheetAndTheButtons();
+    void screenReadersFindNothingUnnamed();
 };
 
 void tst_NoteWindow::placesEveryControl_data()
@@ -330,6 +345,70 @@ void tst_NoteWindow::unencodableInputBecomesQuestionMark()
     sheet->clear();
     typeText(sheet, input);
     QCOMPARE(sheet->toPlainText(), shown);
+}
+
+void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons_data()
+{
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<bool>("announced");
+    QTest::addColumn<QAccessible::Role>("role");
+    QTest::addColumn<QString>("name"); // for a button: its hint
+
+    QTest::newRow("memo1") << "memo1" << true << QAccessible::EditableText << "Заметки";
+    for (const char* button : {"Image10", "Image11", "Image12", "Image13", "Image14", "Image15"})
+        QTest::newRow(button) << button << true << QAccessible::Button << QString();
+    QTest::newRow("Edit1") << "Edit1" << false << QAccessible::EditableText << QString();
+    for (const char* picture : {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6",
+                                "Image7", "Image8", "Image9", "Image16"})
+        QTest::newRow(picture) << picture << false << QAccessible::Graphic << QString();
+}
+
+// What a screen reader finds walking down from the window: the named sheet with its
+// description and the six buttons; the focus field and the pictures are there but marked
+// invisible, which is what the readers go by to pass over them.
+void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons()
+{
+    QFETCH(QString, control);
+    QFETCH(bool, announced);
+    QFETCH(QAccessible::Role, role);
+    QFETCH(QString, name);
+    NotePadFixture pad;
+    const QList<QAccessibleInterface*> tree = accessibleTree(&pad.form());
+    const auto found = std::find_if(tree.begin(), tree.end(), [&](QAccessibleInterface* each) {
+        return each->object()->objectName() == control;
+    });
+    QVERIFY2(found != tree.end(), "not in the window's accessible tree");
+    QAccessibleInterface* accessible = *found;
+    QCOMPARE(accessible->role(), role);
+    QCOMPARE(accessible->state().invisible, !announced);
+    if (const auto* button = qobject_cast<PictureButton*>(accessible->object()))
+        name = button->hint();
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+    if (control == "memo1")
+        QVERIFY(accessible->text(QAccessible::Description).contains("цифровой клавиатуре"));
+    if (!announced)
+        QVERIFY(accessible->state().offscreen);
+}
+
+// Nothing the readers announce is a picture or field without a name, whatever the window is
+// doing: the marquee strip moved into view shows the credit line, which stays unannounced.
+void tst_NoteWindow::screenReadersFindNothingUnnamed()
+{
+    NotePadFixture pad;
+    pad.click(pad.form().Image13);
+    QCOMPARE(pad.state().MarqueeOn, 1);
+    int announced = 0;
+    for (QAccessibleInterface* accessible : accessibleTree(&pad.form())) {
+        const QAccessible::Role role = accessible->role();
+        if (accessible->state().invisible ||
+            (role != QAccessible::Graphic && role != QAccessible::EditableText &&
+             role != QAccessible::Button))
+            continue;
+        QVERIFY2(!accessible->text(QAccessible::Name).isEmpty(),
+                 qPrintable(accessible->object()->objectName()));
+        ++announced;
+    }
+    QCOMPARE(announced, 7); // the sheet and the six buttons
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_NoteWindow)

@@ -3,6 +3,7 @@
 #include "window/clock.h"
 #include "window/form_host.h"
 #include "window/handler_guard.h"
+#include "window/hidden_accessible.h"
 #include "window/picture_button.h"
 #include "window/pictures.h"
 #include "window/timage.h"
@@ -117,6 +118,7 @@ void TForm1::createControls(const store::CodePage& codePage)
     ta = new QTimer(this);
     ta->setInterval(100);
     nameControls();
+    describeForAssistiveTools();
 }
 
 // The design's names, so that tests and accessibility tools can find each control.
@@ -136,6 +138,20 @@ void TForm1::nameControls()
     for (const auto& [control, name] : controls)
         control->setObjectName(QLatin1String(name));
     setObjectName("Form1");
+}
+
+// Screen readers find the named sheet and the six buttons (named by their hints) and nothing
+// else: the focus field and the pictures are decoration or lie outside the window.
+void TForm1::describeForAssistiveTools()
+{
+    memo1->setAccessibleName("Заметки");
+    memo1->setAccessibleDescription(
+        "Текст заметок. Стрелки вверх и вниз листают его по строке, плюс и минус на цифровой "
+        "клавиатуре меняют скорость автоматической прокрутки.");
+    QWidget* const hidden[] = {Image1, Image2, Image3, Image4,  Image5, Image6,
+                               Image7, Image8, Image9, Image16, Edit1};
+    for (QWidget* widget : hidden)
+        hideFromAssistiveTools(widget);
 }
 
 void TForm1::bindButtons()

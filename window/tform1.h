@@ -96,6 +96,7 @@ protected:
 private:
     void createControls(const store::CodePage& codePage);
     void nameControls();
+    void describeForAssistiveTools();
     void bindButtons();
     int sheetTop() const;
     void setSheetTop(int top);
