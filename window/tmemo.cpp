@@ -65,7 +65,8 @@ bool breaksLine(const QKeyEvent& event)
 }
 
 // A key whose text starts with a control character other than tab (Ctrl+M gives CR, Ctrl+Z
-// byte 26) is a command to the editor, which types none of its text.
+// byte 26) is a command to the editor, which types none of its text. It passes unfiltered:
+// its CR or byte 26 made into "?" would be typed.
 bool isCommandText(const QString& text)
 {
     return !text.isEmpty() && text[0] != u'\t' && text[0].category() == QChar::Other_Control;
