@@ -1,33 +1,43 @@
 #!/usr/bin/env bash
-# Builds the fuzz target of the loader's line splitter with clang, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build-fuzz/, replays the seed corpus in fuzz/corpus/, then
-# fuzzes for SECONDS (default 30; 0: no time limit). Further arguments go to libFuzzer. New
-# inputs are kept in build-fuzz/fuzz/corpus/, and an input that fails in
-# build-fuzz/fuzz/artifacts/.
+# Builds one fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
+# build-fuzz/, replays its seed corpus in fuzz/corpus/TARGET/, then fuzzes for SECONDS
+# (default 30; 0: no time limit). Further arguments go to libFuzzer. New inputs are kept in
+# build-fuzz/fuzz/corpus/TARGET/, and an input that fails in build-fuzz/fuzz/artifacts/TARGET/.
 #
-#   fuzz/run_fuzzer.sh 3600                  an hour
-#   fuzz/run_fuzzer.sh 0 -runs=10000000      ten million executions
-#   fuzz/run_fuzzer.sh 0 -jobs=2 -workers=2  until stopped, on both cores
+# Targets: line_splitter (the loader), entry_round_trip (entered text through save and load).
+#
+#   fuzz/run_fuzzer.sh line_splitter 3600                  an hour
+#   fuzz/run_fuzzer.sh entry_round_trip 0 -runs=10000000   ten million executions
+#   fuzz/run_fuzzer.sh line_splitter 0 -jobs=2 -workers=2  until stopped, on both cores
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-fuzz"
-seconds="${1:-30}"
-shift $(($# > 0 ? 1 : 0))
+if [[ $# -lt 1 || ! -d "$root/fuzz/corpus/${1}" ]]; then
+    echo "usage: $0 TARGET [SECONDS] [libFuzzer arguments]; targets:" \
+        $(ls "$root/fuzz/corpus") >&2
+    exit 2
+fi
+target="$1"
+seconds="${2:-30}"
+shift $(($# > 1 ? 2 : 1))
 
 # Configured every time, which is quick, so that a target added since is known.
-# fuzzer-no-link gives the store coverage feedback; only the target links libFuzzer.
+# fuzzer-no-link gives the code under test coverage feedback; only the target links libFuzzer.
 cmake -S "$root" -B "$build" -DMERNOT_FUZZER=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     >/dev/null
-cmake --build "$build" --target mernot_line_splitter_fuzzer --parallel "$(nproc)"
-fuzzer="$build/fuzz/mernot_line_splitter_fuzzer"
+cmake --build "$build" --target "mernot_${target}_fuzzer" --parallel "$(nproc)"
+fuzzer="$build/fuzz/mernot_${target}_fuzzer"
+seeds="$root/fuzz/corpus/$target"
 
-echo "Replaying the seed corpus"
-"$fuzzer" "$root"/fuzz/corpus/*
+echo "Replaying the seed corpus of $target"
+"$fuzzer" "$seeds"/*
 
-echo "Fuzzing for ${seconds} s"
-mkdir -p "$build/fuzz/corpus" "$build/fuzz/artifacts"
+echo "Fuzzing $target for ${seconds} s"
+corpus="$build/fuzz/corpus/$target"
+artifacts="$build/fuzz/artifacts/$target"
+mkdir -p "$corpus" "$artifacts"
 exec "$fuzzer" -max_total_time="$seconds" -timeout=10 -max_len=4096 -print_final_stats=1 \
-    -dict="$root/fuzz/notes.dict" -artifact_prefix="$build/fuzz/artifacts/" \
-    "$@" "$build/fuzz/corpus" "$root/fuzz/corpus"
+    -dict="$root/fuzz/$target.dict" -artifact_prefix="$artifacts/" \
+    "$@" "$corpus" "$seeds"

@@ -5,7 +5,6 @@
 #include "window/tmemo.h"
 
 #include <QAccessible>
-#include <QClipboard>
 #include <QLineEdit>
 #include <QScreen>
 #include <QTest>
@@ -60,8 +59,6 @@ private slots:
     void failedCloseKeepsRunningWithClosingLook();
     void sheetKeepsEveryByte();
     void typedTextIsSavedInCodePage();
-    void unencodableInputBecomesQuestionMark_data();
-    void unencodableInputBecomesQuestionMark();
     void screenReadersSeeTheSheetAndTheButtons_data();
     void screenReadersSeeTheSheetAndTheButtons();
     void screenReadersFindNothingUnnamed();
@@ -312,39 +309,6 @@ void tst_NoteWindow::typedTextIsSavedInCodePage()
     QTest::keyClick(pad.form().memo1, Qt::Key_Return);
     QTest::keyClicks(pad.form().memo1, "ok");
     QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()), "\xcf\xf0\xe8\xe2\xe5\xf2\r\nok");
-}
-
-void tst_NoteWindow::unencodableInputBecomesQuestionMark_data()
-{
-    QTest::addColumn<int>("codePage");
-    QTest::addColumn<QString>("input");
-    QTest::addColumn<QString>("shown");
-
-    QTest::newRow("latin in cyrillic") << 1251 << "aä b"
-                                       << "a? b";
-    QTest::newRow("cyrillic in western") << 1252 << "Жx"
-                                         << "?x";
-    QTest::newRow("emoji is one character") << 1252 << "a😀b"
-                                            << "a?b";
-    QTest::newRow("line separator") << 1252 << QString("a") + QChar::LineSeparator + "b"
-                                    << "a?b";
-    QTest::newRow("all encodable") << 1251 << "Ёж, ёлка"
-                                   << "Ёж, ёлка";
-}
-
-void tst_NoteWindow::unencodableInputBecomesQuestionMark()
-{
-    QFETCH(int, codePage);
-    QFETCH(QString, input);
-    QFETCH(QString, shown);
-    NotePadFixture pad(QByteArray(), codePage);
-    TMemo* sheet = pad.form().memo1;
-    QGuiApplication::clipboard()->setText(input);
-    sheet->paste();
-    QCOMPARE(sheet->toPlainText(), shown);
-    sheet->clear();
-    typeText(sheet, input);
-    QCOMPARE(sheet->toPlainText(), shown);
 }
 
 void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons_data()

@@ -1,6 +1,7 @@
 #include "window/tmemo.h"
 
 #include "store/code_page.h"
+#include "window/entry_filter.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -51,30 +52,42 @@ void TMemo::clearText()
     moveCursor(QTextCursor::Start);
 }
 
-QString TMemo::encodable(const QString& text) const
+namespace {
+
+// Enter and keypad Enter, also with Shift or Ctrl held. On its own the editor breaks the line
+// for plain Enter only: Shift+Enter would put in a line separator, which no code page holds,
+// and Ctrl+Enter nothing at all.
+bool breaksLine(const QKeyEvent& event)
 {
-    QString result;
-    result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar unit = text[i];
-        if (unit == u'\n' || unit == u'\r' || unit == QChar::ParagraphSeparator ||
-            codePage_.canEncode(unit.unicode())) {
-            result += unit;
-            continue;
-        }
-        result += u'?'; // one for a whole character, also when it takes two units
-        if (unit.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-    }
-    return result;
+    const Qt::KeyboardModifiers others =
+        event.modifiers() & ~(Qt::ShiftModifier | Qt::ControlModifier | Qt::KeypadModifier);
+    return (event.key() == Qt::Key_Return || event.key() == Qt::Key_Enter) && others == 0;
 }
+
+// A key whose text starts with a control character other than tab (Ctrl+M gives CR, Ctrl+Z
+// byte 26) is a command to the editor, which types none of its text. It passes unfiltered:
+// its CR or byte 26 made into "?" would be typed.
+bool isCommandText(const QString& text)
+{
+    return !text.isEmpty() && text[0] != u'\t' && text[0].category() == QChar::Other_Control;
+}
+
+} // namespace
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
-    const QString text = encodable(event->text());
-    if (text == event->text())
+    if (breaksLine(*event))
+        return passKeyAs(event, event->modifiers() & Qt::KeypadModifier, QStringLiteral("\r"));
+    const QString entered =
+        isCommandText(event->text()) ? event->text() : filterEntry(event->text(), codePage_);
+    if (entered == event->text())
         return QPlainTextEdit::keyPressEvent(event);
-    QKeyEvent replaced(event->type(), event->key(), event->modifiers(), event->nativeScanCode(),
+    passKeyAs(event, event->modifiers(), entered);
+}
+
+void TMemo::passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QKeyEvent replaced(event->type(), event->key(), modifiers, event->nativeScanCode(),
                        event->nativeVirtualKey(), event->nativeModifiers(), text,
                        event->isAutoRepeat(), ushort(event->count()));
     QPlainTextEdit::keyPressEvent(&replaced);
@@ -83,7 +96,7 @@ void TMemo::keyPressEvent(QKeyEvent* event)
 
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
 {
-    const QString commit = encodable(event->commitString());
+    const QString commit = filterEntry(event->commitString(), codePage_);
     if (commit != event->commitString())
         event->setCommitString(commit, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(event);
@@ -92,7 +105,7 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
 void TMemo::insertFromMimeData(const QMimeData* source)
 {
     if (source->hasText())
-        insertPlainText(encodable(source->text()));
+        insertPlainText(filterEntry(source->text(), codePage_));
 }
 
 void SheetFiller::appendLine(std::string_view line)

@@ -9,9 +9,11 @@ namespace store {
 class CodePage;
 }
 
-// The note sheet: a plain text editor whose text is always what the notes file can hold.
-// Characters typed, composed, pasted or dropped that the code page has no byte for turn
-// into "?" before they reach the text, so the sheet never shows what a save would not keep.
+// The note sheet: a plain text editor whose text is always what the notes file brings back.
+// Text typed, composed, pasted or dropped passes filterEntry before it reaches the sheet:
+// every line break becomes the sheet's own, and characters a save would not keep or a load
+// would not give back turn into "?". Every Enter key, with Shift or Ctrl too, breaks the line
+// as plain Enter does.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
@@ -34,8 +36,8 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
-    // text with every character the code page cannot hold replaced by "?".
-    QString encodable(const QString& text) const;
+    // Hands the editor event as if it had come with other modifiers and text.
+    void passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text);
 
     const store::CodePage& codePage_;
 };

@@ -27,6 +27,8 @@ private slots:
     void resetGlyphClearsOnSecondClick();
     void sheetKeysMoveByLines_data();
     void sheetKeysMoveByLines();
+    void pastedTextIsSavedAsShown_data();
+    void pastedTextIsSavedAsShown();
     void autoScrollMovesAtChosenSpeed();
     void marqueeRunsLeftOverBlackStrip();
     void sessionEndSavesOnlyChanges_data();

@@ -126,6 +126,11 @@ void tst_E2e::sheetKeysMoveByLines_data()
         << QStringList{u"Down"_s, u"Down"_s, u"Up"_s} << LineStep << QByteArray();
     QTest::newRow("Up at the top") << QStringList{u"Up"_s} << 0 << QByteArray();
     QTest::newRow("Enter") << QStringList{u"Return"_s} << LineStep << QByteArray("\r\n");
+    // Every Enter key breaks the line as plain Enter does, and steps the sheet once.
+    for (const QString& enter :
+         {u"shift+Return"_s, u"ctrl+Return"_s, u"shift+KP_Enter"_s, u"ctrl+KP_Enter"_s})
+        QTest::addRow("%s", qPrintable(enter))
+            << QStringList{enter} << LineStep << QByteArray("\r\n");
     QTest::newRow("keypad plus, Down")
         << QStringList{u"KP_Add"_s, u"Down"_s} << LineStep << QByteArray("+");
     QTest::newRow("keypad minus, Down, Down")

@@ -1,0 +1,50 @@
+#include "tst_e2e.h"
+
+#include "clipboard_owner.h"
+#include "e2e_support.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// Text pasted from another program: what the sheet takes is what the close button saves.
+
+void tst_E2e::pastedTextIsSavedAsShown_data()
+{
+    QTest::addColumn<QByteArray>("clipboard"); // UTF-8
+    QTest::addColumn<QByteArray>("saved");     // what the paste adds to the notes
+
+    QTest::newRow("Ctrl+Z") << QByteArray("a\x1a"
+                                          "b")
+                            << QByteArray("a?b");
+    QTest::newRow("lone CR") << QByteArray("a\rb") << QByteArray("a?b");
+    QTest::newRow("LF") << QByteArray("a\nb") << QByteArray("a\r\nb");
+    QTest::newRow("line separator") << QByteArray("a\xe2\x80\xa8"
+                                                  "b")
+                                    << QByteArray("a\r\nb");
+    QTest::newRow("a letter Windows-1251 lacks")
+        << u"Привет ä"_s.toUtf8() << Privet + QByteArray(" ?");
+}
+
+void tst_E2e::pastedTextIsSavedAsShown()
+{
+    QFETCH(QByteArray, clipboard);
+    QFETCH(QByteArray, saved);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray notes = numberedLines(1);
+    QVERIFY(writeFile(notesPath(folder), notes));
+    ClipboardOwner copied(*server_);
+    QVERIFY2(copied.offer(clipboard), qPrintable(copied.errorString()));
+    NotePad pad(*server_, executable_, folder.path());
+    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
+    const WindowShot before = settledShot(pad);
+    QVERIFY2(!before.isNull(), qPrintable(pad.report()));
+
+    QVERIFY2(pad.keys({u"ctrl+v"_s}), qPrintable(pad.report()));
+    QTRY_VERIFY2(pad.grab().viewport() != before.viewport(), "the paste shows nothing");
+    QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QCOMPARE(readFile(notesPath(folder)), notes + saved);
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace store {
+class CodePage;
+}
+
+// Text on its way into the sheet (typed, composed, pasted or dropped), made into text that a
+// save and the next load bring back unchanged:
+// - every line break, whether CR LF, LF, the line separator U+2028 or the paragraph
+//   separator U+2029, becomes one paragraph separator, the sheet's own line break, which a
+//   save writes as CR LF;
+// - a lone CR and U+001A become "?": a load drops the one and stops reading at the other;
+// - every character the code page has no byte for becomes one "?", also one that takes two
+//   UTF-16 units;
+// - everything else, other control characters included, is kept.
+// Applying it twice changes nothing more.
+QString filterEntry(const QString& text, const store::CodePage& codePage);
