@@ -31,6 +31,8 @@ private slots:
     void marqueeRunsLeftOverBlackStrip();
     void sessionEndSavesOnlyChanges_data();
     void sessionEndSavesOnlyChanges();
+    void heldButtonActsWhenInputIsTaken_data();
+    void heldButtonActsWhenInputIsTaken();
 
 private:
     std::unique_ptr<XServer> server_;
