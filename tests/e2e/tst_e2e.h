@@ -31,6 +31,11 @@ private slots:
     void marqueeRunsLeftOverBlackStrip();
     void sessionEndSavesOnlyChanges_data();
     void sessionEndSavesOnlyChanges();
+    void terminationBeforeWindowEndsAtOnce_data();
+    void terminationBeforeWindowEndsAtOnce();
+    void terminationAfterFailedSaveEndsWithError();
+    void sessionCheckpointSavesAndGoesOn_data();
+    void sessionCheckpointSavesAndGoesOn();
     void heldButtonActsWhenInputIsTaken_data();
     void heldButtonActsWhenInputIsTaken();
 
