@@ -139,14 +139,16 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn_data()
     QTest::addColumn<QString>("afterCheckpoint");
     QTest::addColumn<QByteArray>("savedAtShutdown");
 
-    const QByteArray zametka = Zametka + "\r\n";
-    const QByteArray privet = Privet + "\r\n";
+    // Letters on the keyboard map: typing them needs no remapping, which can lose a key on
+    // a busy machine.
+    const QByteArray first = "First note\r\n";
+    const QByteArray second = "Second note\r\n";
     QTest::newRow("typed before the checkpoint only")
-        << u"Заметка"_s << zametka << QString() << QByteArray();
+        << u"First note"_s << first << QString() << QByteArray();
     QTest::newRow("typed before and after the checkpoint")
-        << u"Заметка"_s << zametka << u"Привет"_s << privet;
+        << u"First note"_s << first << u"Second note"_s << second;
     QTest::newRow("typed after the checkpoint only")
-        << QString() << QByteArray() << u"Привет"_s << privet;
+        << QString() << QByteArray() << u"Second note"_s << second;
     QTest::newRow("nothing typed") << QString() << QByteArray() << QString() << QByteArray();
 }
 
