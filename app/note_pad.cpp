@@ -21,9 +21,10 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form_,
                      [this] { shell_.SaveCheckpoint(form_); });
     // The window manager's close hides the window before the event loop is asked to end;
-    // a request to end with the window still shown is the end of the session.
+    // a request to end while the window is shown, or before it ever was (the start-up
+    // message still open), is the end of the session.
     QObject::connect(&application, &TApplication::quitRequested, &form_, [this] {
-        if (form_.isVisible())
+        if (form_.isVisible() || !shown_)
             shell_.SaveIfChangedAndEnd(form_);
     });
 }
@@ -33,6 +34,7 @@ void NotePad::Start()
     // Creation is inside no event, so its errors are reported here, before the window shows.
     runHandler([this] { form_.FormCreate(); });
     form_.ShowCentred();
+    shown_ = true;
     // The event loop runs next: from now on a termination signal saves what was typed.
     terminationSignals_.Deliver();
 }

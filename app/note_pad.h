@@ -39,4 +39,5 @@ private:
     MouseRouter mouseRouter_;
     HintController hints_;
     TerminationSignals terminationSignals_;
+    bool shown_ = false; // the window has been shown once
 };

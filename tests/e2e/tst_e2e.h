@@ -36,6 +36,7 @@ private slots:
     void terminationAfterFailedSaveEndsWithError();
     void sessionCheckpointSavesAndGoesOn_data();
     void sessionCheckpointSavesAndGoesOn();
+    void sessionEndDuringStartupMessageEnds();
     void heldButtonActsWhenInputIsTaken_data();
     void heldButtonActsWhenInputIsTaken();
 

@@ -212,3 +212,23 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     QVERIFY(untouchedSinceLongAgo(notesPath(folder)));
     QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
 }
+
+void tst_E2e::sessionEndDuringStartupMessageEnds()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    SessionManager manager;
+    QVERIFY2(manager.start(), qPrintable(manager.errorString()));
+    NotePad pad(*server_, executable_, folder.path());
+    pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
+    pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
+    QVERIFY2(pad.start(), qPrintable(pad.report()));
+    QVERIFY2(manager.waitForClient(), qPrintable(manager.errorString() + pad.report()));
+    // No notes file: the program reports it before the window shows.
+    QVERIFY2(pad.waitForOtherWindow(), qPrintable(pad.report()));
+
+    QCOMPARE(manager.saveYourself(true), std::optional<bool>(true));
+    QVERIFY2(manager.die(), qPrintable(manager.errorString() + pad.report()));
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QCOMPARE(folderEntries(folder), QStringList());
+}
