@@ -2,6 +2,15 @@
 
 #include <QFileInfo>
 
+#include <new>
+
+std::string ErrorMessage(const std::exception& error)
+{
+    if (dynamic_cast<const std::bad_alloc*>(&error))
+        return "Out of memory";
+    return error.what();
+}
+
 QString ReportText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > u'.')

@@ -21,7 +21,8 @@ public:
     NotePad(TApplication& application, const Clock& clock, const store::CodePage& codePage,
             NotesShell::EndProcess endProcess);
 
-    // Runs the window's creation handler, reporting what it raises, and shows the window.
+    // Runs the window's creation handler, reporting what it raises, and shows the window;
+    // from then on termination signals save what changed. The event loop must run next.
     void Start();
 
     TForm1& Form() { return form_; }
@@ -38,4 +39,5 @@ private:
     MouseRouter mouseRouter_;
     HintController hints_;
     TerminationSignals terminationSignals_;
+    bool shown_ = false; // the window has been shown once
 };

@@ -1,6 +1,6 @@
 #include "app/notes_shell.h"
 
-#include "store/notes_error.h"
+#include "app/error_report.h"
 #include "store/notes_file.h"
 #include "window/tform1.h"
 
@@ -32,14 +32,28 @@ void NotesShell::CloseWithSave(TForm1& form)
 
 void NotesShell::SaveIfChangedAndEnd(TForm1& form)
 {
-    const std::string bytes = form.SheetBytes();
-    if (TextDigest::of(bytes) != stored_.value()) {
-        try {
+    endProcess_(SaveIfChangedOrComplain(form) ? 0 : 1);
+}
+
+void NotesShell::SaveCheckpoint(TForm1& form)
+{
+    SaveIfChangedOrComplain(form);
+}
+
+bool NotesShell::SaveIfChangedOrComplain(TForm1& form)
+{
+    // Every error, running out of memory included: one that escaped would leave the program
+    // running although it was asked to end.
+    try {
+        const std::string bytes = form.SheetBytes();
+        if (TextDigest::of(bytes) != stored_.value()) {
             store::SaveNotes(store::NoteFileName, bytes);
-        } catch (const store::NotesError& error) {
-            std::fprintf(stderr, "mernot: %s\n", error.what());
-            return endProcess_(1);
+            stored_ = TextDigest();
+            stored_.add(bytes);
         }
+        return true;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mernot: %s\n", ErrorMessage(error).c_str());
+        return false;
     }
-    endProcess_(0);
 }

@@ -22,13 +22,20 @@ public:
     void CloseWithSave(TForm1& form) override;
 
     // Ends the process when the session ends: saves first if the sheet differs from what
-    // was loaded, so an untouched file is never rewritten. Nobody is left to read a message
-    // box then, so a failed save goes to standard error and ends with status 1.
+    // was loaded or last saved, so an untouched file is never rewritten. Nobody is left to
+    // read a message box then, so a failed save goes to standard error and ends with status 1.
     void SaveIfChangedAndEnd(TForm1& form);
+    // The session's checkpoint: saves as SaveIfChangedAndEnd does and goes on. The session
+    // manager waits for the answer, so a failure goes to standard error, not to a message
+    // box; the sheet still counts as changed, and the next save tries again.
+    void SaveCheckpoint(TForm1& form);
 
 private:
+    // False, with the error on standard error, when the save fails.
+    bool SaveIfChangedOrComplain(TForm1& form);
+
     EndProcess endProcess_;
     // Of the text the notes file holds, as far as the sheet knows: the loaded lines, each
-    // followed by CR LF, are the sheet's text right after the load.
+    // followed by CR LF, are the sheet's text right after the load; then what was saved.
     TextDigest stored_;
 };

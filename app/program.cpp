@@ -4,6 +4,7 @@
 #include "app/font_preload.h"
 #include "app/note_pad.h"
 #include "app/tapplication.h"
+#include "app/termination_signals.h"
 #include "store/code_page.h"
 #include "window/button_accessibility.h"
 #include "window/clock.h"
@@ -12,6 +13,8 @@
 
 int RunProgram(int argc, char** argv)
 {
+    // Until the window is up, a termination signal ends the program whatever it waits for.
+    TerminationSignals::EndProcessAtOnce();
     StartLoadingFontConfiguration();
     PrepareDesktopPlatform();
     TApplication application(argc, argv);

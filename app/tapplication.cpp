@@ -26,7 +26,14 @@ TApplication::TApplication(int& argc, char** argv)
 
 void TApplication::HandleException(const std::exception& error)
 {
-    reporter_(ReportText(QString::fromLocal8Bit(error.what())), Title());
+    reporter_(ReportText(QString::fromLocal8Bit(ErrorMessage(error))), Title());
+}
+
+bool TApplication::event(QEvent* event)
+{
+    if (event->type() == QEvent::Quit)
+        emit quitRequested();
+    return QApplication::event(event);
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event)

@@ -26,6 +26,15 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
+signals:
+    // The event loop is asked to end: by the end of the session (the session manager's
+    // "die"), or after the window manager closed the last window. Emitted before the
+    // toolkit closes the windows that are still open.
+    void quitRequested();
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     Reporter reporter_;
 };

@@ -11,7 +11,7 @@ namespace {
 
 int signalPipe[2] = {-1, -1}; // [0] read by the event loop, [1] written by the handler
 
-void onSignal(int)
+void writeToPipe(int)
 {
     const int savedErrno = errno;
     const char byte = 1;
@@ -19,16 +19,30 @@ void onSignal(int)
     errno = savedErrno;
 }
 
-void setHandler(int signal, void (*handler)(int))
+// Whatever thread takes the signal and whatever call it interrupts, _exit ends the whole
+// process without running anything of the program.
+void endAtOnce(int)
+{
+    ::_exit(0);
+}
+
+// SA_RESTART for the pipe's handler, which returns: the system call it interrupted goes on.
+void setHandlers(void (*handler)(int), int flags = 0)
 {
     struct sigaction action = {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    ::sigaction(signal, &action, nullptr);
+    action.sa_flags = flags;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
 }
 
 } // namespace
+
+void TerminationSignals::EndProcessAtOnce()
+{
+    setHandlers(endAtOnce);
+}
 
 TerminationSignals::TerminationSignals(QObject* parent)
     : QObject(parent)
@@ -37,17 +51,19 @@ TerminationSignals::TerminationSignals(QObject* parent)
         qFatal("Cannot create the signal pipe");
     notifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drainPipe);
-    setHandler(SIGTERM, onSignal);
-    setHandler(SIGHUP, onSignal);
 }
 
 TerminationSignals::~TerminationSignals()
 {
-    setHandler(SIGTERM, SIG_DFL);
-    setHandler(SIGHUP, SIG_DFL);
+    setHandlers(SIG_DFL);
     ::close(signalPipe[0]);
     ::close(signalPipe[1]);
     signalPipe[0] = signalPipe[1] = -1;
+}
+
+void TerminationSignals::Deliver()
+{
+    setHandlers(writeToPipe, SA_RESTART);
 }
 
 void TerminationSignals::drainPipe()

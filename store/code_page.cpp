@@ -21,6 +21,22 @@ constexpr LanguageCodePage LanguageCodePages[] = {
     {"hu", 1250}, {"sl", 1250}, {"hr", 1250}, {"bs", 1250}, {"ro", 1250}, {"sq", 1250},
     {"el", 1253}, {"tr", 1254}, {"az", 1254}, {"he", 1255}, {"ar", 1256}, {"fa", 1256},
     {"ur", 1256}, {"et", 1257}, {"lv", 1257}, {"lt", 1257}, {"vi", 1258}, {"th", 874},
+    {"uz", 1254},
+};
+
+struct ScriptCodePage {
+    std::string_view language;
+    std::string_view modifier;
+    int number;
+};
+
+// Languages written in both scripts: the locale's modifier names the one that is not the
+// language's usual script, and Windows picks that script's code page.
+constexpr ScriptCodePage ScriptCodePages[] = {
+    {"sr", "latin", 1250},
+    {"bs", "cyrillic", 1251},
+    {"az", "cyrillic", 1251},
+    {"uz", "cyrillic", 1251},
 };
 
 constexpr int DefaultCodePage = 1252;
@@ -71,7 +87,15 @@ CodePage::CodePage(int number)
 
 int CodePage::numberForLocale(std::string_view locale)
 {
+    // language[_territory][.codeset][@modifier]
     const std::string_view language = locale.substr(0, locale.find_first_of("_.@"));
+    const size_t at = locale.find('@');
+    const std::string_view modifier =
+        at == std::string_view::npos ? std::string_view() : locale.substr(at + 1);
+    for (const ScriptCodePage& entry : ScriptCodePages) {
+        if (entry.language == language && entry.modifier == modifier)
+            return entry.number;
+    }
     for (const LanguageCodePage& entry : LanguageCodePages) {
         if (entry.language == language)
             return entry.number;

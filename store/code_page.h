@@ -19,7 +19,8 @@ public:
     static const CodePage& system();
 
     // The code page that goes with a locale name such as "ru_RU.UTF-8"; 1252 for C,
-    // POSIX and languages without a code page of their own.
+    // POSIX and languages without a code page of their own. A "@latin" or "@cyrillic"
+    // modifier chooses the script of a language written in both ("sr_RS@latin": 1250).
     static int numberForLocale(std::string_view locale);
 
     // The locale name that decides the code page: LC_ALL, else LC_CTYPE, else LANG,

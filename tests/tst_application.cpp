@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <new>
 #include <stdexcept>
 
 namespace {
@@ -31,6 +32,7 @@ private slots:
     void titleFromExecutableName_data();
     void titleFromExecutableName();
     void reportsErrorsEscapingHandlersAndGoesOn();
+    void reportsErrorsOfGuardedHandlers_data();
     void reportsErrorsOfGuardedHandlers();
 };
 
@@ -112,18 +114,31 @@ void tst_Application::reportsErrorsEscapingHandlersAndGoesOn()
     QCOMPARE(reports, QStringList{application->Title() + ": Handler failed."});
 }
 
+void tst_Application::reportsErrorsOfGuardedHandlers_data()
+{
+    QTest::addColumn<bool>("outOfMemory");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("store error") << false << "Stream write error.";
+    // In words the user can act on, not the library's name for it.
+    QTest::newRow("out of memory") << true << "Out of memory.";
+}
+
 void tst_Application::reportsErrorsOfGuardedHandlers()
 {
+    QFETCH(bool, outOfMemory);
+    QFETCH(QString, report);
     auto* application = static_cast<TApplication*>(QCoreApplication::instance());
     QStringList reports;
     application->SetReporter([&](const QString& text, const QString&) { reports.append(text); });
     bool stepAfterError = false;
     runHandler([&] {
+        if (outOfMemory)
+            throw std::bad_alloc();
         throw std::runtime_error("Stream write error");
         stepAfterError = true;
     });
     QVERIFY(!stepAfterError);
-    QCOMPARE(reports, QStringList{"Stream write error."});
+    QCOMPARE(reports, QStringList{report});
 }
 
 int main(int argc, char** argv)

@@ -31,6 +31,7 @@ private slots:
     void rightReleaseElsewhereLeavesButtonPressed();
     void rightPressAtCornerMissesMovedButton();
     void leftReleaseOutsideWindowStillActs();
+    void lostCaptureActsOnce_data();
     void lostCaptureActsOnce();
     void resetNeedsTwoReleasesInARow();
     void resetSurvivesTypingAndTicks();
@@ -188,15 +189,29 @@ void tst_PictureButtons::leftReleaseOutsideWindowStillActs()
     QCOMPARE(form.Image10->pos(), QPoint(6, 2));
 }
 
+void tst_PictureButtons::lostCaptureActsOnce_data()
+{
+    QTest::addColumn<QString>("lostBy");
+    QTest::newRow("another window activated") << "activation";
+    // What the toolkit reports when another program takes the pointer.
+    QTest::newRow("pointer left the window") << "leave";
+}
+
 void tst_PictureButtons::lostCaptureActsOnce()
 {
+    QFETCH(QString, lostBy);
     NotePadFixture pad;
     TForm1& form = pad.form();
     pad.press(form.Image13);
     QWidget other;
-    other.show();
-    other.activateWindow();
-    QTRY_VERIFY(!form.isActiveWindow());
+    if (lostBy == "activation") {
+        other.show();
+        other.activateWindow();
+        QTRY_VERIFY(!form.isActiveWindow());
+    } else {
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(&form, &leave);
+    }
     QCOMPARE(pad.state().MarqueeOn, 1); // acted when the capture went
     QCOMPARE(form.Image13->pos(), QPoint(74, 7));
     pad.releaseAt(centreOf(form.Image13), Qt::LeftButton); // the real release, later

@@ -1,12 +1,44 @@
 #include "note_pad_fixture.h"
 
+#include "app/tapplication.h"
 #include "window/tmemo.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// The next allocation of at least this many bytes through operator new fails, once; 0 when
+// none is to fail. The toolkit's own strings do not come through here.
+std::atomic<size_t> failingAllocationSize{0};
+
+} // namespace
+
+void* operator new(size_t size)
+{
+    const size_t failing = failingAllocationSize.load();
+    if (failing != 0 && size >= failing && failingAllocationSize.exchange(0) == failing)
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size != 0 ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, size_t) noexcept
+{
+    std::free(memory);
+}
 
 class tst_SessionEnd : public QObject {
     Q_OBJECT
@@ -14,7 +46,11 @@ class tst_SessionEnd : public QObject {
 private slots:
     void savesOnlyChangedSheet_data();
     void savesOnlyChangedSheet();
+    void failedSaveEndsWithError_data();
     void failedSaveEndsWithError();
+    void checkpointSavesAndGoesOn();
+    void quitWithWindowShownSavesAndEnds_data();
+    void quitWithWindowShownSavesAndEnds();
     void terminationSignalSaves_data();
     void terminationSignalSaves();
 };
@@ -44,14 +80,73 @@ void tst_SessionEnd::savesOnlyChangedSheet()
         QCOMPARE(QFileInfo(pad.notesPath()).lastModified(), modified);
 }
 
+void tst_SessionEnd::failedSaveEndsWithError_data()
+{
+    QTest::addColumn<bool>("outOfMemory");
+    QTest::newRow("the file cannot be written") << false;
+    QTest::newRow("out of memory") << true;
+}
+
 void tst_SessionEnd::failedSaveEndsWithError()
 {
+    QFETCH(bool, outOfMemory);
     NotePadFixture pad(std::nullopt);
     QVERIFY(QDir().mkdir(pad.notesPath()));
-    typeText(pad.form().memo1, "lost?");
+    const QString typed(4000, u'x');
+    pad.form().memo1->insertPlainText(typed);
+    if (outOfMemory) {
+        QVERIFY(QDir().rmdir(pad.notesPath()));
+        failingAllocationSize = size_t(typed.size()); // the bytes to save
+    }
     pad.shell().SaveIfChangedAndEnd(pad.form());
+    QCOMPARE(failingAllocationSize.load(), size_t(0));
     QCOMPARE(pad.EndStatuses, QList<int>{1});
-    QVERIFY(QFileInfo(pad.notesPath()).isDir());
+    QCOMPARE(QFileInfo(pad.notesPath()).isDir(), !outOfMemory);
+    QCOMPARE(QFileInfo::exists(pad.notesPath()), !outOfMemory);
+}
+
+void tst_SessionEnd::checkpointSavesAndGoesOn()
+{
+    NotePadFixture pad("old\r\n");
+    typeText(pad.form().memo1, "new");
+    pad.shell().SaveCheckpoint(pad.form());
+    QVERIFY(pad.EndStatuses.isEmpty());
+    QCOMPARE(pad.notesBytes(), "old\r\nnew");
+
+    // The end of the session writes only what changed since.
+    QVERIFY(QFile::remove(pad.notesPath()));
+    pad.shell().SaveIfChangedAndEnd(pad.form());
+    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QVERIFY(!QFile::exists(pad.notesPath()));
+    typeText(pad.form().memo1, "!");
+    pad.shell().SaveIfChangedAndEnd(pad.form());
+    QCOMPARE(pad.EndStatuses, (QList<int>{0, 0}));
+    QCOMPARE(pad.notesBytes(), "old\r\nnew!");
+}
+
+void tst_SessionEnd::quitWithWindowShownSavesAndEnds_data()
+{
+    QTest::addColumn<bool>("windowClosedFirst");
+    QTest::addColumn<QList<int>>("endStatuses");
+    QTest::addColumn<QByteArray>("expectedFile");
+
+    QTest::newRow("the end of the session") << false << QList<int>{0} << QByteArray("old\r\nnew");
+    // The window manager's close: the event loop ends, and with it the program, unsaved.
+    QTest::newRow("after the window was closed") << true << QList<int>() << QByteArray("old\r\n");
+}
+
+void tst_SessionEnd::quitWithWindowShownSavesAndEnds()
+{
+    QFETCH(bool, windowClosedFirst);
+    QFETCH(QList<int>, endStatuses);
+    QFETCH(QByteArray, expectedFile);
+    NotePadFixture pad("old\r\n");
+    typeText(pad.form().memo1, "new");
+    if (windowClosedFirst)
+        QVERIFY(pad.form().close());
+    emit static_cast<TApplication*>(QCoreApplication::instance())->quitRequested();
+    QCOMPARE(pad.EndStatuses, endStatuses);
+    QCOMPARE(pad.notesBytes(), expectedFile);
 }
 
 void tst_SessionEnd::terminationSignalSaves_data()

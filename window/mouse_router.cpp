@@ -41,6 +41,9 @@ bool MouseRouter::eventFilter(QObject* watched, QEvent* event)
         }
         break;
     case QEvent::WindowDeactivate:
+    case QEvent::Leave:
+        // While the left button is held the toolkit keeps the pointer with the window and
+        // reports no leave; one that does come means the pointer was taken away.
         if (leftCapture_ && leftCapture_->window() == watched)
             releaseLeftCapture();
         break;

@@ -34,10 +34,16 @@ NotePad::~NotePad()
     }
 }
 
+void NotePad::setEnvironment(const QString& name, const QString& value)
+{
+    extraEnvironment_.insert(name, value);
+}
+
 bool NotePad::start()
 {
     QProcessEnvironment environment = server_.clientEnvironment();
     environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
+    environment.insert(extraEnvironment_);
     process_.setProcessEnvironment(environment);
     process_.setWorkingDirectory(folder_);
     // To a file, not a pipe that nobody drains while the test waits.
@@ -181,10 +187,14 @@ bool NotePad::exitedWith(int status) const
            process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == status;
 }
 
-QString NotePad::report() const
+QByteArray NotePad::output() const
 {
     QFile log(logFolder_.filePath(QStringLiteral("output.log")));
-    const QByteArray output = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+}
+
+QString NotePad::report() const
+{
     QString state;
     if (process_.state() != QProcess::NotRunning)
         state = QStringLiteral("still running");
@@ -193,5 +203,5 @@ QString NotePad::report() const
     else
         state = QStringLiteral("exit status %1").arg(process_.exitCode());
     return QStringLiteral("[mernot: %1; last error: %2; output: %3]")
-        .arg(state, error_, QString::fromLocal8Bit(output).trimmed());
+        .arg(state, error_, QString::fromLocal8Bit(output()).trimmed());
 }

@@ -24,8 +24,11 @@ public:
     NotePad(const NotePad&) = delete;
     NotePad& operator=(const NotePad&) = delete;
 
+    // Adds to the program's environment; before start().
+    void setEnvironment(const QString& name, const QString& value);
     // Starts the program under a Russian locale, whose notes are in Windows-1251.
     bool start();
+    bool isRunning() const { return process_.state() != QProcess::NotRunning; }
 
     QList<XWindow> visibleWindows() const;
     // Waits until the program shows a window other than the note window (a message box).
@@ -51,7 +54,9 @@ public:
     bool waitForExit();
     // True when the program ended by itself with the given status.
     bool exitedWith(int status) const;
-    // What the program wrote to its output streams, and how it ended, for failure messages.
+    // What the program wrote to its output streams.
+    QByteArray output() const;
+    // That output, and how the program ended, for failure messages.
     QString report() const;
 
 private:
@@ -62,6 +67,7 @@ private:
     QString executable_;
     QString folder_;
     QProcess process_;
+    QProcessEnvironment extraEnvironment_;
     XWindow window_;
     QSet<int> heldButtons_;
     QTemporaryDir logFolder_; // not the notes folder, whose every file the tests judge

@@ -33,6 +33,14 @@ private slots:
     void marqueeRunsLeftOverBlackStrip();
     void sessionEndSavesOnlyChanges_data();
     void sessionEndSavesOnlyChanges();
+    void terminationBeforeWindowEndsAtOnce_data();
+    void terminationBeforeWindowEndsAtOnce();
+    void terminationAfterFailedSaveEndsWithError();
+    void sessionCheckpointSavesAndGoesOn_data();
+    void sessionCheckpointSavesAndGoesOn();
+    void sessionEndDuringStartupMessageEnds();
+    void heldButtonActsWhenInputIsTaken_data();
+    void heldButtonActsWhenInputIsTaken();
 
 private:
     std::unique_ptr<XServer> server_;

@@ -2,12 +2,14 @@
 
 #include "e2e_support.h"
 #include "image_match.h"
+#include "input_grab.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -247,4 +249,59 @@ void tst_E2e::marqueeRunsLeftOverBlackStrip()
     QVERIFY2(moved, "the second view of the strip is not the first one moved sideways");
     // About ten pixels in that second, with room for a busy machine.
     QVERIFY2(*moved >= 3 && *moved <= 30, qPrintable(u"moved %1 pixels left"_s.arg(*moved)));
+}
+
+void tst_E2e::heldButtonActsWhenInputIsTaken_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("actsWhileHeld");
+
+    QTest::newRow("another program grabs the input") << u"grab"_s << true;
+    // The button keeps the pointer: leaving the window is no loss of it.
+    QTest::newRow("the pointer leaves the window") << u"leave"_s << false;
+}
+
+void tst_E2e::heldButtonActsWhenInputIsTaken()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, actsWhileHeld);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(writeFile(notesPath(folder), numberedLines(40)));
+    NotePad pad(*server_, executable_, folder.path());
+    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
+    QVERIFY2(!settledShot(pad).isNull(), qPrintable(pad.report()));
+
+    const QPoint playRest(6, 78);
+    const QPoint playPushed(8, 80);
+    QVERIFY2(pad.press(PlayButton, 1), qPrintable(pad.report()));
+    QTRY_VERIFY2(pad.grab().showsPicture(picture(u"play_unlit"_s), playPushed),
+                 qPrintable(pad.report()));
+
+    std::optional<InputGrab> grab;
+    if (meanwhile == u"grab"_s) {
+        grab.emplace(server_->clientEnvironment().value(u"DISPLAY"_s));
+        QVERIFY2(grab->hasKeyboard(), qPrintable(grab->status()));
+    } else {
+        const QPoint outside = pad.noteWindow().geometry.topLeft() + QPoint(60, -40);
+        QVERIFY2(server_->run(u"xdotool"_s, {u"mousemove"_s, QString::number(outside.x()),
+                                             QString::number(outside.y())}),
+                 qPrintable(server_->errorString()));
+    }
+    // Back at rest and lit: the button acted, its real release still to come.
+    const auto acted = [&pad, playRest] {
+        return pad.grab().showsPicture(picture(u"play_lit"_s), playRest);
+    };
+    if (actsWhileHeld) {
+        QTRY_VERIFY2(acted(), qPrintable(pad.report()));
+    } else {
+        QTest::qWait(1000);
+        QVERIFY2(pad.grab().showsPicture(picture(u"play_unlit"_s), playPushed),
+                 qPrintable(pad.report()));
+    }
+
+    grab.reset();
+    QVERIFY2(pad.release(QPoint(60, -40), 1), qPrintable(pad.report()));
+    QTRY_VERIFY2(acted(), qPrintable(pad.report()));
 }
