@@ -106,9 +106,13 @@ allowed_infos=()
 # No error and no warning; an info only if explained above. Prints lintian's findings.
 check_lintian() {
     local report tag
-    report=$(lintian --display-info --show-overrides "$deb" 2>&1) ||
-        { echo "$report" >&2; fail "lintian could not check the package"; }
-    echo "lintian: ${report:-no findings}"
+    # Findings are judged below, so only a failure to check fails here. Its standard error
+    # only warns that the tests run as root.
+    report=$(lintian --fail-on none --display-info --show-overrides "$deb" \
+        2>"$scratch/lintian.log") ||
+        { cat "$scratch/lintian.log" >&2; fail "lintian could not check the package"; }
+    echo "lintian, overrides shown:"
+    echo "${report:-(nothing)}"
     while read -r tag; do
         [ -n "$tag" ] || continue
         [[ " ${allowed_infos[*]} " == *" $tag "* ]] || fail "lintian: unexplained finding $tag"
