@@ -18,6 +18,11 @@ bool x11UnderWayland()
 
 } // namespace
 
+bool DisplayAvailable()
+{
+    return hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM");
+}
+
 void PrepareDesktopPlatform()
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(

@@ -4,6 +4,11 @@
 // "<name>.desktop" and its icon in the hicolor theme is "<name>.png".
 inline constexpr char DesktopEntryName[] = "io.github.mernot.Mernot";
 
+// Whether the toolkit will find a screen: a display is named in DISPLAY or WAYLAND_DISPLAY,
+// or QT_QPA_PLATFORM chooses a platform (offscreen, for instance, needs no display). Without
+// one the toolkit would abort the program with a message about reinstalling it.
+bool DisplayAvailable();
+
 // Settings Qt reads only while the application object is made, so this comes first.
 // Screens are scaled by whole factors only, so that every picture pixel stays a sharp
 // square. In a Wayland session that also offers X11 (XWayland) the X11 platform is chosen,

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds one fuzz target with clang, AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-fuzz/, replays its seed corpus in fuzz/corpus/TARGET/, then fuzzes for SECONDS
-# (default 30; 0: no time limit). Further arguments go to libFuzzer. New inputs are kept in
-# build-fuzz/fuzz/corpus/TARGET/, and an input that fails in build-fuzz/fuzz/artifacts/TARGET/.
+# MERNOT_FUZZ_BUILD (default build/fuzzing/), replays its seed corpus in fuzz/corpus/TARGET/,
+# then fuzzes for SECONDS (default 30; 0: no time limit). Further arguments go to libFuzzer.
+# New inputs are kept in build/fuzzing/fuzz/corpus/TARGET/, and an input that fails in
+# build/fuzzing/fuzz/artifacts/TARGET/. Nothing is written outside that folder.
 #
 # Targets: line_splitter (the loader), entry_round_trip (entered text through save and load).
 #
@@ -11,7 +12,7 @@
 #   fuzz/run_fuzzer.sh line_splitter 0 -jobs=2 -workers=2  until stopped, on both cores
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$root/build-fuzz"
+build="${MERNOT_FUZZ_BUILD:-$root/build/fuzzing}"
 if [[ $# -lt 1 || ! -d "$root/fuzz/corpus/${1}" ]]; then
     echo "usage: $0 TARGET [SECONDS] [libFuzzer arguments]; targets:" \
         $(ls "$root/fuzz/corpus") >&2
@@ -23,13 +24,17 @@ shift $(($# > 1 ? 2 : 1))
 
 # Configured every time, which is quick, so that a target added since is known.
 # fuzzer-no-link gives the code under test coverage feedback; only the target links libFuzzer.
+# Debian's _FORTIFY_SOURCE would hide memory errors from AddressSanitizer.
 cmake -S "$root" -B "$build" -DMERNOT_FUZZER=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMERNOT_DEBIAN_BUILD_FLAGS=OFF -DBUILD_TESTING=OFF \
     -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
     >/dev/null
 cmake --build "$build" --target "mernot_${target}_fuzzer" --parallel "$(nproc)"
 fuzzer="$build/fuzz/mernot_${target}_fuzzer"
 seeds="$root/fuzz/corpus/$target"
+# libFuzzer leaves its logs (-jobs) and the inputs of a failed replay in the working folder.
+cd "$build/fuzz"
 
 echo "Replaying the seed corpus of $target"
 "$fuzzer" "$seeds"/*

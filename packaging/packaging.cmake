@@ -1,7 +1,10 @@
-# Installs Mernot where desktops look for a program (the executable, its desktop entry and
-# its icon in the hicolor theme) and packs that install as a Debian package:
+# Installs Mernot where desktops look for a program (the executable, its desktop entry, its
+# icon in the hicolor theme and its AppStream metadata), with its manual page, licence and
+# changelog, and packs that install as a Debian package:
 #   cmake --install build          (into CMAKE_INSTALL_PREFIX, /usr/local by default)
 #   cd build && cpack              (build/mernot_<version>_<arch>.deb, for /usr)
+# The package is built as Debian builds its own: hardened (debian_build_flags.cmake),
+# stripped like dh_strip strips, and the same bytes on every build of the same sources.
 include(GNUInstallDirs)
 
 # The desktop entry's file name without ".desktop", which is also the icon's name in the
@@ -10,6 +13,13 @@ include(GNUInstallDirs)
 set(MERNOT_DESKTOP_ID io.github.mernot.Mernot)
 
 install(TARGETS mernot RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# A stripped install (cpack's) also drops the compiler's version notes, as dh_strip does.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/$<TARGET_FILE_NAME:mernot>\"
+            COMMAND_ERROR_IS_FATAL ANY)
+    endif()")
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The menu icon at every size of the theme from 16 to 256 pixels, each drawn for its size by
@@ -25,6 +35,50 @@ foreach(menu_icon IN LISTS menu_icons)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${MERNOT_DESKTOP_ID}.png)
 endforeach()
+
+# The metadata software centres read: its launchable is the desktop entry above.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+
+# Compressed into the build folder as Debian wants manual pages and changelogs: gzip -9n
+# leaves the name and time out, so the same text always gives the same bytes.
+set(MERNOT_COMPRESSED)
+function(mernot_gzip source name)
+    set(copy ${PROJECT_BINARY_DIR}/packaging/${name})
+    add_custom_command(
+        OUTPUT ${copy}.gz
+        COMMAND ${CMAKE_COMMAND} -E copy ${source} ${copy}
+        COMMAND gzip -9nf ${copy}
+        DEPENDS ${source}
+        VERBATIM)
+    set(MERNOT_COMPRESSED ${MERNOT_COMPRESSED} ${copy}.gz PARENT_SCOPE)
+endfunction()
+mernot_gzip(${CMAKE_CURRENT_LIST_DIR}/mernot.1 mernot.1)
+mernot_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog changelog.Debian)
+add_custom_target(mernot_compressed_documents ALL DEPENDS ${MERNOT_COMPRESSED})
+
+install(FILES ${PROJECT_BINARY_DIR}/packaging/mernot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# The licence in Debian's machine-readable form, and the package's changelog. The doc
+# folder is the package's name, not the project's.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
+              ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/mernot)
+# Where lintian finds the package's explained exceptions.
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME mernot)
+
+# Unless SOURCE_DATE_EPOCH says otherwise, the package's files carry the time of the
+# changelog's latest entry, as Debian's own builds do, so every cpack run gives the same
+# package. dpkg-parsechangelog comes with dpkg-dev, which cpack needs anyway (dpkg-shlibdeps).
+find_program(MERNOT_DPKG_PARSECHANGELOG dpkg-parsechangelog)
+if(MERNOT_DPKG_PARSECHANGELOG)
+    execute_process(
+        COMMAND ${MERNOT_DPKG_PARSECHANGELOG} -l ${CMAKE_CURRENT_LIST_DIR}/changelog -STimestamp
+        OUTPUT_VARIABLE CPACK_MERNOT_CHANGELOG_TIME
+        OUTPUT_STRIP_TRAILING_WHITESPACE
+        COMMAND_ERROR_IS_FATAL ANY)
+    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mernot)
@@ -47,4 +101,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 # not among them: the sheet's 13-pixel lines are measured in DejaVu Sans.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
+# The toolkit's own words (a message box's button, the sheet's context menu) in the user's
+# language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 include(CPack)

@@ -9,6 +9,8 @@ class tst_DesktopPlatform : public QObject {
     Q_OBJECT
 
 private slots:
+    void findsADisplayOrAChosenPlatform_data();
+    void findsADisplayOrAChosenPlatform();
     void choosesX11OnlyUnderWaylandWithX11AndNoChoice_data();
     void choosesX11OnlyUnderWaylandWithX11AndNoChoice();
     void scalesByWholeFactors();
@@ -27,6 +29,34 @@ void setVariable(const char* name, const QByteArray& value)
 }
 
 } // namespace
+
+void tst_DesktopPlatform::findsADisplayOrAChosenPlatform_data()
+{
+    QTest::addColumn<QByteArray>("waylandDisplay");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("platform");
+    QTest::addColumn<bool>("available");
+
+    const QByteArray unset;
+    QTest::newRow("X11") << unset << QByteArray(":0") << unset << true;
+    QTest::newRow("Wayland") << QByteArray("wayland-0") << unset << unset << true;
+    QTest::newRow("platform without display") << unset << unset << QByteArray("offscreen") << true;
+    QTest::newRow("nothing") << unset << unset << unset << false;
+    QTest::newRow("all empty") << QByteArray("") << QByteArray("") << QByteArray("") << false;
+}
+
+void tst_DesktopPlatform::findsADisplayOrAChosenPlatform()
+{
+    QFETCH(QByteArray, waylandDisplay);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, platform);
+    QFETCH(bool, available);
+    setVariable("WAYLAND_DISPLAY", waylandDisplay);
+    setVariable("DISPLAY", display);
+    setVariable("QT_QPA_PLATFORM", platform);
+
+    QCOMPARE(DisplayAvailable(), available);
+}
 
 void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
 {

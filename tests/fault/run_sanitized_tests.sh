@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Builds the unit tests again with AddressSanitizer and UndefinedBehaviorSanitizer in
-# build-asan/ (configured once, then built incrementally) and runs them there: the store,
-# window and application tests. Left out: tests labelled e2e, bench, fault, fuzz or
-# sanitizer (real X servers, long runs, this test itself) and tests whose command is not a
-# program of the build, such as scripts.
+# BUILD_FOLDER (default build/asan/; configured once, then built incrementally; nothing is
+# written outside it) and runs them there: the store, window and application tests. Left
+# out: tests labelled e2e, bench, fault, fuzz or sanitizer (real X servers, long runs, this
+# test itself) and tests whose command is not a program of the build, such as scripts.
+# Usage: run_sanitized_tests.sh [BUILD_FOLDER]
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="$root/build-asan"
+build="${1:-$root/build/asan}"
 excluded_labels='^(e2e|bench|fault|fuzz|sanitizer)$'
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
-    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug \
+    # Debian's _FORTIFY_SOURCE would hide memory errors from AddressSanitizer.
+    cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -DMERNOT_DEBIAN_BUILD_FLAGS=OFF \
         -DCMAKE_CXX_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer" \
         >/dev/null
 fi
