@@ -92,8 +92,10 @@ check_installed_files() {
     file -b "$root/usr/bin/$command" | grep -q '^ELF ' || fail "$command is not an ELF program"
     icon=$(entry_value "$entry" Icon)
     [ "$icon" = "$(basename "$entry" .desktop)" ] || fail "Icon=$icon is not the entry's name"
-    check_icon 32 "$icon"
-    check_icon 64 "$icon"
+    local size
+    for size in 16 22 24 32 48 64 128 256; do
+        check_icon "$size" "$icon"
+    done
     program="$root/usr/bin/$command"
     window_class=$(entry_value "$entry" StartupWMClass)
 }
