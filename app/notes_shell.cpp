@@ -16,17 +16,36 @@ void NotesShell::LoadNotes(const store::LineSink& appendLine)
     // Fed as the lines come, so that after a failed read it covers the lines read so far,
     // which are what the sheet shows.
     stored_ = TextDigest();
-    store::LoadNotes(store::NoteFileName, [this, &appendLine](std::string_view line) {
-        stored_.add(line);
-        stored_.add("\r\n");
-        appendLine(line);
-    });
+    holdsWholeFile_ = false;
+    store::LoadNotes(
+        store::NoteFileName,
+        [this, &appendLine](std::string_view line) {
+            stored_.add(line);
+            stored_.add("\r\n");
+            appendLine(line);
+        },
+        &stamp_);
+    holdsWholeFile_ = true;
+}
+
+void NotesShell::save(const std::string& bytes)
+{
+    const store::SaveResult result = store::SaveNotes(
+        store::NoteFileName, bytes, {.expected = stamp_, .partlyLoaded = !holdsWholeFile_});
+    if (!result.backup.empty()) {
+        std::fprintf(stderr,
+                     "mernot: kept the notes on disk as %s: %s held text this window did not "
+                     "show\n",
+                     result.backup.c_str(), store::NoteFileName);
+    }
+    stamp_ = result.saved;
+    holdsWholeFile_ = true;
 }
 
 void NotesShell::CloseWithSave(TForm1& form)
 {
     form.ApplyLook(Look::LookClosing);
-    store::SaveNotes(store::NoteFileName, form.SheetBytes());
+    save(form.SheetBytes());
     endProcess_(0);
 }
 
@@ -35,7 +54,7 @@ void NotesShell::SaveIfChangedAndEnd(TForm1& form)
     const std::string bytes = form.SheetBytes();
     if (TextDigest::of(bytes) != stored_.value()) {
         try {
-            store::SaveNotes(store::NoteFileName, bytes);
+            save(bytes);
         } catch (const store::NotesError& error) {
             std::fprintf(stderr, "mernot: %s\n", error.what());
             return endProcess_(1);
