@@ -390,7 +390,7 @@ void tst_NotesFile::refusesLinkLoop()
     QCOMPARE(error, "Invalid filename");
     QVERIFY(QFileInfo(notesPath()).isSymLink());
     QVERIFY(QFileInfo(dir_->filePath("loop")).isSymLink());
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "loop"}));
+    QCOMPARE(filesIn(dir_->path()), (QStringList{"loop", "Mernot.dat"}));
 }
 
 void tst_NotesFile::keepsHardLinks()

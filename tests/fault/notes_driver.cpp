@@ -14,6 +14,15 @@ NotesDriver::NotesDriver(const QStringList& arguments)
     pid_ = process_.processId();
 }
 
+NotesDriver::NotesDriver(const QString& user, const QStringList& arguments)
+{
+    process_.start("setpriv", QStringList{"--reuid", user, "--regid", user, "--init-groups",
+                                          MERNOT_NOTES_DRIVER} +
+                                  arguments);
+    process_.waitForStarted(StartMsecs);
+    pid_ = process_.processId();
+}
+
 NotesDriver::~NotesDriver()
 {
     if (isRunning()) {

@@ -9,6 +9,8 @@
 class NotesDriver {
 public:
     explicit NotesDriver(const QStringList& arguments);
+    // Runs the driver as that user, with the user's own group and supplementary groups.
+    NotesDriver(const QString& user, const QStringList& arguments);
     ~NotesDriver();
     NotesDriver(const NotesDriver&) = delete;
     NotesDriver& operator=(const NotesDriver&) = delete;
