@@ -52,6 +52,18 @@ bool NotesDriver::finish()
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
 }
 
+int NotesDriver::exitCode()
+{
+    if (isRunning() && !process_.waitForFinished(FinishMsecs))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString NotesDriver::program()
+{
+    return MERNOT_NOTES_DRIVER;
+}
+
 void NotesDriver::poll()
 {
     process_.waitForFinished(0);
