@@ -33,10 +33,8 @@ void NotesShell::save(const std::string& bytes)
     const store::SaveResult result = store::SaveNotes(
         store::NoteFileName, bytes, {.expected = stamp_, .partlyLoaded = !holdsWholeFile_});
     if (!result.backup.empty()) {
-        std::fprintf(stderr,
-                     "mernot: kept the notes on disk as %s: %s held text this window did not "
-                     "show\n",
-                     result.backup.c_str(), store::NoteFileName);
+        std::fprintf(stderr, "mernot: %s held text this window did not show: kept it as %s\n",
+                     store::NoteFileName, result.backup.c_str());
     }
     stamp_ = result.saved;
     holdsWholeFile_ = true;
