@@ -113,9 +113,9 @@ public:
         , isFolder_(bool(fd_))
     {
         if (!fd_)
-            fd_ = posix::openFile(target, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+            fd_ = openRegularFile(target, O_RDONLY);
         if (!fd_)
-            fd_ = posix::openFile(target, O_WRONLY | O_NONBLOCK | O_NOCTTY);
+            fd_ = openRegularFile(target, O_WRONLY);
         if (fd_)
             posix::lockExclusive(fd_.get());
     }
@@ -127,6 +127,16 @@ public:
     }
 
 private:
+    // Only a regular file: holding a FIFO open would make this process its other end.
+    static UniqueFd openRegularFile(const std::string& path, int flags)
+    {
+        UniqueFd file = posix::openFile(path, flags | O_NONBLOCK | O_NOCTTY);
+        struct stat info;
+        if (file && posix::statOf(file.get(), info) && S_ISREG(info.st_mode))
+            return file;
+        return UniqueFd();
+    }
+
     UniqueFd fd_;
     bool isFolder_;
 };

@@ -70,6 +70,7 @@ private slots:
     void inPlaceOntoFullDisk();
     void fifoNeverHangs_data();
     void fifoNeverHangs();
+    void savesInFolderItCannotRead();
 
 private:
     QString userNamed(const QString& role) const;
@@ -305,6 +306,23 @@ void tst_NotesFileShared::fifoNeverHangs()
     const QString printed = QString::fromLatin1(driver.output());
     QVERIFY2(printed.startsWith(output), qPrintable(printed));
     QCOMPARE(driver.errorOutput().trimmed(), error.isEmpty() ? error : error.arg(notes));
+    QCOMPARE(entriesIn(dir.path()), QStringList{"Mernot.dat"});
+}
+
+void tst_NotesFileShared::savesInFolderItCannotRead()
+{
+    // A drop folder: others may enter it and create files, but not open it to list it or
+    // to lock it. The save still works, locking the notes file instead.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0733) == 0);
+    const QString notes = dir.filePath("Mernot.dat");
+    QVERIFY(writeFile(notes, "old\r\n"));
+    QVERIFY(::chown(QFile::encodeName(notes).constData(), TestUsers::uidOf(users_->first()),
+                    TestUsers::gidOf(users_->first())) == 0);
+    NotesDriver driver(users_->first(), {"save", notes, "n", Sheet});
+    QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
+    QVERIFY(readFile(notes) == makeSheet('n', SheetBytes));
     QCOMPARE(entriesIn(dir.path()), QStringList{"Mernot.dat"});
 }
 
