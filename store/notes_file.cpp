@@ -233,6 +233,18 @@ bool needsBackup(const struct stat& info, const SaveOptions& options)
     return options.partlyLoaded || (options.expected && *options.expected != FileStamp(info));
 }
 
+// Saves over the regular file open as current, described by old: by a rename when a new
+// file can take its place whole, else in place.
+void saveOver(const std::string& fileName, const std::string& target, int current,
+              const struct stat& old, std::string_view text)
+{
+    const FileIdentity identity(current, old);
+    const bool replaceable =
+        old.st_nlink == 1 && identity.isComplete() && identity.ownerCanBeKept();
+    if (!replaceable || !replaceWhole(fileName, target, text, &identity))
+        writeInPlace(fileName, current, text);
+}
+
 } // namespace
 
 SaveResult SaveNotes(const std::string& fileName, std::string_view text, const SaveOptions& options)
@@ -260,11 +272,7 @@ SaveResult SaveNotes(const std::string& fileName, std::string_view text, const S
         }
         if (needsBackup(old, options))
             result.backup = keepBackup(target, old);
-        const FileIdentity identity(current.get(), old);
-        const bool replaceable =
-            old.st_nlink == 1 && identity.isComplete() && identity.ownerCanBeKept();
-        if (!replaceable || !replaceWhole(fileName, target, text, &identity))
-            writeInPlace(fileName, current.get(), text);
+        saveOver(fileName, target, current.get(), old, text);
     } else if (!replaceWhole(fileName, target, text, nullptr)) {
         throw NotesError(createErrorMessage(fileName, errno));
     }
