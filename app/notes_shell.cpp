@@ -16,17 +16,34 @@ void NotesShell::LoadNotes(const store::LineSink& appendLine)
     // Fed as the lines come, so that after a failed read it covers the lines read so far,
     // which are what the sheet shows.
     stored_ = TextDigest();
-    store::LoadNotes(store::NoteFileName, [this, &appendLine](std::string_view line) {
-        stored_.add(line);
-        stored_.add("\r\n");
-        appendLine(line);
-    });
+    holdsWholeFile_ = false;
+    store::LoadNotes(
+        store::NoteFileName,
+        [this, &appendLine](std::string_view line) {
+            stored_.add(line);
+            stored_.add("\r\n");
+            appendLine(line);
+        },
+        &stamp_);
+    holdsWholeFile_ = true;
+}
+
+void NotesShell::save(const std::string& bytes)
+{
+    const store::SaveResult result = store::SaveNotes(
+        store::NoteFileName, bytes, {.expected = stamp_, .partlyLoaded = !holdsWholeFile_});
+    if (!result.backup.empty()) {
+        std::fprintf(stderr, "mernot: %s held text this window did not show: kept it as %s\n",
+                     store::NoteFileName, result.backup.c_str());
+    }
+    stamp_ = result.saved;
+    holdsWholeFile_ = true;
 }
 
 void NotesShell::CloseWithSave(TForm1& form)
 {
     form.ApplyLook(Look::LookClosing);
-    store::SaveNotes(store::NoteFileName, form.SheetBytes());
+    save(form.SheetBytes());
     endProcess_(0);
 }
 
@@ -47,7 +64,7 @@ bool NotesShell::SaveIfChangedOrComplain(TForm1& form)
     try {
         const std::string bytes = form.SheetBytes();
         if (TextDigest::of(bytes) != stored_.value()) {
-            store::SaveNotes(store::NoteFileName, bytes);
+            save(bytes);
             stored_ = TextDigest();
             stored_.add(bytes);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/text_digest.h"
+#include "store/file_stamp.h"
 #include "window/form_host.h"
 
 #include <functional>
@@ -15,7 +16,8 @@ public:
 
     explicit NotesShell(EndProcess endProcess);
 
-    // Also remembers a digest of what was loaded, the sheet's text after the load.
+    // Also remembers a digest of what was loaded, the sheet's text after the load, whether
+    // the whole file was loaded, and the file's stamp.
     void LoadNotes(const store::LineSink& appendLine) override;
     // Shows the closing look, saves the sheet and ends the process with status 0. When the
     // save fails the error propagates and the window stays open with the closing look.
@@ -33,9 +35,17 @@ public:
 private:
     // False, with the error on standard error, when the save fails.
     bool SaveIfChangedOrComplain(TForm1& form);
+    // Saves bytes. When the file on disk holds text this window has not shown (the load
+    // stopped part-way, or someone else wrote the file since), the store keeps that file
+    // as a backup first, and standard error says so.
+    void save(const std::string& bytes);
 
     EndProcess endProcess_;
     // Of the text the notes file holds, as far as the sheet knows: the loaded lines, each
     // followed by CR LF, are the sheet's text right after the load; then what was saved.
     TextDigest stored_;
+    // The file as this window last loaded or saved it, and whether the sheet then held
+    // all of it.
+    store::FileStamp stamp_;
+    bool holdsWholeFile_ = false;
 };

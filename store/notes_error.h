@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,9 @@ std::string readErrorMessage(int err);
 // path and gives the system's own text for err, without trailing full stops, spaces
 // or control characters.
 std::string createErrorMessage(const std::string& fileName, int err);
+
+// The message for a load that stopped at its limit after lines whole lines of fileName.
+std::string tooLargeMessage(const std::string& fileName, size_t lines);
 
 // The message for a write that could not store every byte.
 inline constexpr char StreamWriteError[] = "Stream write error";

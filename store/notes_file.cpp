@@ -1,14 +1,14 @@
 #include "store/notes_file.h"
 
+#include "store/file_identity.h"
 #include "store/notes_error.h"
 #include "store/posix_file.h"
+#include "store/temporary_file.h"
 
 #include <cerrno>
 #include <climits>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -17,14 +17,44 @@ namespace store {
 
 using posix::UniqueFd;
 
-void LoadNotes(const std::string& fileName, const LineSink& appendLine)
+namespace {
+
+constexpr size_t ChunkSize = 256 * 1024;
+
+// Opens fileName without waiting for anyone: a FIFO opened for reading waits for a
+// writer, and for writing fails with ENXIO at once when it has no reader. The flag is
+// cleared afterwards, as from there on waiting is right: for the data of a FIFO's writer,
+// or for its reader to take what is written.
+UniqueFd openWithoutWaiting(const std::string& fileName, int flags)
 {
-    UniqueFd file = posix::openFile(fileName, O_RDONLY);
-    if (!file)
+    UniqueFd file = posix::openFile(fileName, flags | O_NONBLOCK | O_NOCTTY);
+    if (file && !posix::setNonBlocking(file.get(), false))
+        return UniqueFd();
+    return file;
+}
+
+} // namespace
+
+void LoadNotes(const std::string& fileName, const LineSink& appendLine, FileStamp* stamp)
+{
+    if (stamp)
+        *stamp = FileStamp();
+    UniqueFd file = openWithoutWaiting(fileName, O_RDONLY);
+    struct stat info;
+    if (!file || !posix::statOf(file.get(), info))
         throw NotesError(readErrorMessage(errno));
-    LineSplitter splitter(appendLine);
-    constexpr size_t ChunkSize = 256 * 1024;
+    if (stamp)
+        *stamp = FileStamp(info);
+
+    size_t lines = 0;
+    LineSplitter splitter([&](std::string_view line) {
+        if (lines == MaxLoadedLines)
+            throw NotesError(tooLargeMessage(fileName, lines));
+        ++lines;
+        appendLine(line);
+    });
     const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+    size_t bytesLeft = MaxLoadedBytes;
     for (;;) {
         const ssize_t n = posix::readSome(file.get(), chunk.get(), ChunkSize);
         if (n < 0)
@@ -33,14 +63,17 @@ void LoadNotes(const std::string& fileName, const LineSink& appendLine)
             splitter.finish();
             return;
         }
-        if (!splitter.feed({chunk.get(), static_cast<size_t>(n)}))
+        const size_t allowed = std::min(static_cast<size_t>(n), bytesLeft);
+        bytesLeft -= allowed;
+        if (!splitter.feed({chunk.get(), allowed}))
             return;
+        // The line that the limit cuts is left out: only whole lines are kept.
+        if (allowed < static_cast<size_t>(n))
+            throw NotesError(tooLargeMessage(fileName, lines));
     }
 }
 
 namespace {
-
-constexpr char TemporaryMarker[] = ".tmp-";
 
 std::string directoryOf(const std::string& path)
 {
@@ -48,16 +81,6 @@ std::string directoryOf(const std::string& path)
     if (slash == std::string::npos)
         return ".";
     return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// ".Mernot.dat.tmp-" for a target named Mernot.dat: hidden, and named after the target.
-std::string temporaryPrefixFor(const std::string& target)
-{
-    const size_t slash = target.rfind('/');
-    std::string prefix = ".";
-    prefix.append(target, slash == std::string::npos ? 0 : slash + 1);
-    prefix.append(TemporaryMarker);
-    return prefix;
 }
 
 // The file that fileName finally names: symbolic links are followed, even to a target
@@ -76,140 +99,187 @@ std::string followLinks(const std::string& fileName)
         const std::string link(target.data(), static_cast<size_t>(length));
         path = link.starts_with('/') ? link : directoryOf(path) + "/" + link;
     }
-    return path; // a loop of links: the open below reports it
+    return path; // a loop of links: the stat of the save reports it
 }
 
-// Holds an exclusive lock on a folder for the lifetime of the object. Saving under it
-// means that of two programs saving at once, one finishes before the other starts.
-class FolderLock {
+// Holds an exclusive lock for the lifetime of the object, so that of two programs saving
+// at once, one finishes before the other starts. The lock is on the folder, which stays
+// the same while files are renamed in it; where the folder cannot be opened (one that may
+// be entered but not read), on the notes file itself.
+class SaveLock {
 public:
-    explicit FolderLock(const std::string& folder)
+    SaveLock(const std::string& folder, const std::string& target)
         : fd_(posix::openFile(folder, O_RDONLY | O_DIRECTORY))
+        , isFolder_(bool(fd_))
     {
-        if (fd_) {
-            while (::flock(fd_.get(), LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
+        if (!fd_)
+            fd_ = openRegularFile(target, O_RDONLY);
+        if (!fd_)
+            fd_ = openRegularFile(target, O_WRONLY);
+        if (fd_)
+            posix::lockExclusive(fd_.get());
     }
     // Makes a rename inside the folder durable.
-    void sync() const
+    void syncFolder() const
     {
-        if (fd_)
-            ::fsync(fd_.get());
+        if (isFolder_)
+            posix::sync(fd_.get());
     }
 
 private:
+    // Only a regular file: holding a FIFO open would make this process its other end.
+    static UniqueFd openRegularFile(const std::string& path, int flags)
+    {
+        UniqueFd file = posix::openFile(path, flags | O_NONBLOCK | O_NOCTTY);
+        struct stat info;
+        if (file && posix::statOf(file.get(), info) && S_ISREG(info.st_mode))
+            return file;
+        return UniqueFd();
+    }
+
     UniqueFd fd_;
+    bool isFolder_;
 };
 
-// Temporary files of ours are named after the target, so a save can recognise and remove
-// those that a crashed save left behind. Only called under the folder lock, when no other
-// save of ours can be writing one.
-void removeStaleTemporaries(const std::string& folder, const std::string& prefix)
+// A device or a FIFO takes the text as it comes; there is nothing to replace.
+void writeToDevice(const std::string& fileName, const std::string& target, std::string_view text)
 {
-    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
-        return;
-    while (const dirent* entry = ::readdir(dir.get())) {
-        const std::string_view name = entry->d_name;
-        if (name.starts_with(prefix))
-            ::unlink((folder + "/" + std::string(name)).c_str());
-    }
-}
-
-void writeInPlace(const std::string& fileName, const std::string& target, std::string_view text)
-{
-    UniqueFd file = posix::openFile(target, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    UniqueFd file = openWithoutWaiting(target, O_WRONLY);
     if (!file)
         throw NotesError(createErrorMessage(fileName, errno));
     if (!posix::writeAll(file.get(), text) || !file.close())
         throw NotesError(StreamWriteError);
 }
 
-// A new temporary file beside the target; removed again unless it is committed.
-class TemporaryFile {
-public:
-    TemporaryFile(const std::string& folder, const std::string& prefix)
-    {
-        for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
-            path_ =
-                folder + "/" + prefix + std::to_string(::getpid()) + "-" + std::to_string(attempt);
-            // The mode is what a plainly created file would get under the umask.
-            fd_ = posix::openFile(path_, O_WRONLY | O_CREAT | O_EXCL, 0666);
-            if (!fd_ && errno != EEXIST)
-                break;
-        }
-    }
-    ~TemporaryFile()
-    {
-        if (!committed_) {
-            fd_.close();
-            ::unlink(path_.c_str());
-        }
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    explicit operator bool() const { return bool(fd_); }
-    int fd() const { return fd_.get(); }
-    bool close() { return fd_.close(); }
-    bool renameOnto(const std::string& target)
-    {
-        committed_ = ::rename(path_.c_str(), target.c_str()) == 0;
-        return committed_;
-    }
-
-private:
-    std::string path_;
-    UniqueFd fd_;
-    bool committed_ = false;
-};
-
-// Gives the temporary file the owner and permission bits of the file it replaces.
-bool copyOwnerAndMode(int fd, const struct stat& old)
+// Writes over the open file: the room comes first, so that a full disk refuses with
+// every old byte in place.
+void writeInPlace(const std::string& fileName, int fd, std::string_view text)
 {
-    // Only root may give a file away; anyone else owns the old file already.
-    const bool ownerKept = ::fchown(fd, old.st_uid, old.st_gid) == 0 || errno == EPERM;
-    return ownerKept && ::fchmod(fd, old.st_mode & 07777) == 0;
+    const auto size = static_cast<off_t>(text.size());
+    if (const int err = posix::reserve(fd, size); err != 0)
+        throw NotesError(createErrorMessage(fileName, err));
+    if (!posix::writeAllAt(fd, text, 0) || !posix::truncate(fd, size) || !posix::sync(fd))
+        throw NotesError(StreamWriteError);
+}
+
+// Writes text to a new private file beside target, gives it the identity of the file it
+// replaces (or a new file's mode when there is none) and renames it over target. Returns
+// false, with nothing changed, when the new file cannot take the old one's place: the
+// folder refuses new files, or the identity cannot be given. Throws on other failures,
+// with target untouched.
+bool replaceWhole(const std::string& fileName, const std::string& target, std::string_view text,
+                  const FileIdentity* identity)
+{
+    const std::string folder = directoryOf(target);
+    TemporaryFile::removeStale(folder, target);
+    TemporaryFile temporary(folder, target);
+    if (!temporary) {
+        if (identity && (errno == EACCES || errno == EPERM))
+            return false;
+        throw NotesError(createErrorMessage(fileName, errno));
+    }
+    if (!posix::writeAll(temporary.fd(), text) || !posix::syncData(temporary.fd()))
+        throw NotesError(StreamWriteError);
+    // Only now, with the text on disk, may others read it. A new file gets the mode a
+    // plain creation gives.
+    if (identity ? !identity->applyTo(temporary.fd())
+                 : !posix::setMode(temporary.fd(), 0666 & ~posix::currentUmask()))
+        return false;
+    if (!posix::sync(temporary.fd()) || !temporary.close())
+        throw NotesError(StreamWriteError);
+    if (!temporary.renameOnto(target))
+        throw NotesError(createErrorMessage(fileName, errno));
+    return true;
+}
+
+// Copies the file on disk to target~ through a private temporary file, replacing an older
+// backup. Returns the backup's path; throws when it cannot be made, so that the save
+// stops before it destroys the only copy.
+std::string keepBackup(const std::string& target, const struct stat& info)
+{
+    const std::string backup = target + "~";
+    const std::string folder = directoryOf(target);
+    const auto fail = [&backup] {
+        throw NotesError(createErrorMessage(backup, errno));
+    };
+    UniqueFd source = openWithoutWaiting(target, O_RDONLY);
+    if (!source)
+        fail();
+    TemporaryFile::removeStale(folder, backup);
+    TemporaryFile copy(folder, backup);
+    if (!copy)
+        fail();
+    const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+    for (;;) {
+        const ssize_t n = posix::readSome(source.get(), chunk.get(), ChunkSize);
+        if (n < 0 || (n > 0 && !posix::writeAll(copy.fd(), {chunk.get(), size_t(n)})))
+            fail();
+        if (n == 0)
+            break;
+    }
+    if (!posix::syncData(copy.fd()))
+        fail();
+    // The backup is private unless it can be given the whole identity of the original:
+    // half of it (a mode without its ACL) could let in more readers than the original.
+    if (!FileIdentity(source.get(), info).applyTo(copy.fd()) && !posix::setMode(copy.fd(), 0600))
+        fail();
+    if (!posix::sync(copy.fd()) || !copy.close() || !copy.renameOnto(backup))
+        fail();
+    return backup;
+}
+
+bool needsBackup(const struct stat& info, const SaveOptions& options)
+{
+    return options.partlyLoaded || (options.expected && *options.expected != FileStamp(info));
+}
+
+// Saves over the regular file open as current, described by old: by a rename when a new
+// file can take its place whole, else in place.
+void saveOver(const std::string& fileName, const std::string& target, int current,
+              const struct stat& old, std::string_view text)
+{
+    const FileIdentity identity(current, old);
+    const bool replaceable =
+        old.st_nlink == 1 && identity.isComplete() && identity.ownerCanBeKept();
+    if (!replaceable || !replaceWhole(fileName, target, text, &identity))
+        writeInPlace(fileName, current, text);
 }
 
 } // namespace
 
-void SaveNotes(const std::string& fileName, std::string_view text)
+SaveResult SaveNotes(const std::string& fileName, std::string_view text, const SaveOptions& options)
 {
     const std::string target = followLinks(fileName);
-    const std::string folder = directoryOf(target);
-    const std::string temporaryPrefix = temporaryPrefixFor(target);
-    FolderLock lock(folder);
+    SaveLock lock(directoryOf(target), target);
 
+    SaveResult result;
     struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode))
-        return writeInPlace(fileName, target, text);
+    const bool exists = posix::statOf(target, old);
+    if (!exists && errno == ELOOP)
+        throw NotesError(readErrorMessage(ELOOP));
+    if (exists && !S_ISREG(old.st_mode)) {
+        writeToDevice(fileName, target, text);
+        return result;
+    }
     if (exists) {
         // A file we may not write is refused, never silently replaced by a rename.
-        if (!posix::openFile(target, O_WRONLY))
+        UniqueFd current = openWithoutWaiting(target, O_WRONLY);
+        if (!current || !posix::statOf(current.get(), old))
             throw NotesError(createErrorMessage(fileName, errno));
-    }
-
-    removeStaleTemporaries(folder, temporaryPrefix);
-    TemporaryFile temporary(folder, temporaryPrefix);
-    if (!temporary) {
-        const int err = errno;
-        // A folder that refuses new files, while the notes file itself is writable. Not a
-        // full disk: writing over the old notes there could lose both texts.
-        if (exists && (err == EACCES || err == EPERM))
-            return writeInPlace(fileName, target, text);
-        throw NotesError(createErrorMessage(fileName, err));
-    }
-    if (exists && !copyOwnerAndMode(temporary.fd(), old))
+        if (!S_ISREG(old.st_mode)) { // it turned into something else since the stat
+            writeToDevice(fileName, target, text);
+            return result;
+        }
+        if (needsBackup(old, options))
+            result.backup = keepBackup(target, old);
+        saveOver(fileName, target, current.get(), old, text);
+    } else if (!replaceWhole(fileName, target, text, nullptr)) {
         throw NotesError(createErrorMessage(fileName, errno));
-    if (!posix::writeAll(temporary.fd(), text) || ::fsync(temporary.fd()) != 0 ||
-        !temporary.close())
-        throw NotesError(StreamWriteError);
-    if (!temporary.renameOnto(target))
-        throw NotesError(createErrorMessage(fileName, errno));
-    lock.sync();
+    }
+    lock.syncFolder();
+    if (posix::statOf(target, old))
+        result.saved = FileStamp(old);
+    return result;
 }
 
 } // namespace store

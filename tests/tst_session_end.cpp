@@ -4,19 +4,40 @@
 #include "window/tmemo.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <unistd.h>
 
 namespace {
 
 // The next allocation of at least this many bytes through operator new fails, once; 0 when
 // none is to fail. The toolkit's own strings do not come through here.
 std::atomic<size_t> failingAllocationSize{0};
+
+// What action writes to standard error.
+template <typename Action> QByteArray standardErrorOf(Action action)
+{
+    QTemporaryFile capture;
+    if (!capture.open())
+        return "<no capture>";
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    ::dup2(capture.handle(), STDERR_FILENO);
+    action();
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    capture.seek(0);
+    return capture.readAll();
+}
 
 } // namespace
 
@@ -53,6 +74,8 @@ private slots:
     void quitWithWindowShownSavesAndEnds();
     void terminationSignalSaves_data();
     void terminationSignalSaves();
+    void keepsTextWrittenByOthers_data();
+    void keepsTextWrittenByOthers();
 };
 
 void tst_SessionEnd::savesOnlyChangedSheet_data()
@@ -164,6 +187,47 @@ void tst_SessionEnd::terminationSignalSaves()
     std::raise(signalNumber);
     QTRY_COMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
+}
+
+void tst_SessionEnd::keepsTextWrittenByOthers_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("loaded"); // no file at the start when empty
+    QTest::addColumn<QByteArray>("writtenByOthers");       // after the load; none when empty
+
+    QTest::newRow("nobody else wrote") << std::optional<QByteArray>("mine\r\n") << QByteArray();
+    QTest::newRow("rewritten by another program")
+        << std::optional<QByteArray>("mine\r\n") << QByteArray("theirs\r\n");
+    QTest::newRow("created by another program")
+        << std::optional<QByteArray>() << QByteArray("theirs\r\n");
+}
+
+void tst_SessionEnd::keepsTextWrittenByOthers()
+{
+    QFETCH(std::optional<QByteArray>, loaded);
+    QFETCH(QByteArray, writtenByOthers);
+    NotePadFixture pad(loaded);
+    pad.Reports.clear();
+    if (!writtenByOthers.isEmpty()) {
+        QTest::qWait(20); // a later modification time, on any clock granularity
+        QFile file(pad.notesPath());
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(writtenByOthers);
+    }
+    typeText(pad.form().memo1, "typed");
+    const QByteArray said = standardErrorOf([&] { pad.shell().SaveIfChangedAndEnd(pad.form()); });
+    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.notesBytes(), loaded.value_or("") + "typed");
+    const QString backup = pad.notesPath() + "~";
+    QCOMPARE(QFileInfo::exists(backup), !writtenByOthers.isEmpty());
+    if (writtenByOthers.isEmpty()) {
+        QCOMPARE(said, QByteArray());
+    } else {
+        QFile file(backup);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), writtenByOthers);
+        QCOMPARE(said, "mernot: Mernot.dat held text this window did not show: kept it as "
+                       "Mernot.dat~\n");
+    }
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SessionEnd)

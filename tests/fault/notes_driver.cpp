@@ -14,6 +14,15 @@ NotesDriver::NotesDriver(const QStringList& arguments)
     pid_ = process_.processId();
 }
 
+NotesDriver::NotesDriver(const QString& user, const QStringList& arguments)
+{
+    process_.start("setpriv", QStringList{"--reuid", user, "--regid", user, "--init-groups",
+                                          MERNOT_NOTES_DRIVER} +
+                                  arguments);
+    process_.waitForStarted(StartMsecs);
+    pid_ = process_.processId();
+}
+
 NotesDriver::~NotesDriver()
 {
     if (isRunning()) {
@@ -41,6 +50,18 @@ bool NotesDriver::finish()
     if (isRunning() && !process_.waitForFinished(FinishMsecs))
         return false;
     return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0;
+}
+
+int NotesDriver::exitCode()
+{
+    if (isRunning() && !process_.waitForFinished(FinishMsecs))
+        return -1;
+    return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+}
+
+QString NotesDriver::program()
+{
+    return MERNOT_NOTES_DRIVER;
 }
 
 void NotesDriver::poll()

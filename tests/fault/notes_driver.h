@@ -9,9 +9,14 @@
 class NotesDriver {
 public:
     explicit NotesDriver(const QStringList& arguments);
+    // Runs the driver as that user, with the user's own group and supplementary groups.
+    NotesDriver(const QString& user, const QStringList& arguments);
     ~NotesDriver();
     NotesDriver(const NotesDriver&) = delete;
     NotesDriver& operator=(const NotesDriver&) = delete;
+
+    // The driver's executable, for tests that start it under another program (strace).
+    static QString program();
 
     qint64 pid() const { return pid_; }
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
@@ -22,6 +27,8 @@ public:
     // Waits for the end and tells whether the driver exited with status 0; a driver that
     // hangs counts as a failure after a minute.
     bool finish();
+    // Waits for the end like finish and returns the exit status; -1 for a hang or a crash.
+    int exitCode();
     // Notices an end without waiting.
     void poll();
     QByteArray output();

@@ -6,7 +6,8 @@
 //   mernot_notes_driver repeat FILE LABEL BYTES MILLISECONDS
 //       saves that sheet again and again for that long; prints how many saves it made
 //   mernot_notes_driver load FILE
-//       loads the file and prints "<lines> <sheet bytes> <peak memory in KiB>"
+//       loads the file and prints "<lines> <sheet bytes> <peak memory in KiB>", also when
+//       the load fails part-way
 //
 // Exit status: 0 done, 1 the store raised an error (its message on standard error),
 // 2 a bad command line.
@@ -71,10 +72,15 @@ int load(const std::string& file)
     size_t lines = 0;
     size_t sheetBytes = 0;
     // Counts without keeping anything, so the peak is the loader's own.
-    store::LoadNotes(file, [&](std::string_view line) {
-        ++lines;
-        sheetBytes += line.size() + 2;
-    });
+    try {
+        store::LoadNotes(file, [&](std::string_view line) {
+            ++lines;
+            sheetBytes += line.size() + 2;
+        });
+    } catch (const store::NotesError&) {
+        std::printf("%zu %zu %ld\n", lines, sheetBytes, peakMemoryKiB());
+        throw;
+    }
     std::printf("%zu %zu %ld\n", lines, sheetBytes, peakMemoryKiB());
     return 0;
 }

@@ -4,6 +4,10 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace fault {
 
@@ -47,6 +51,31 @@ qint64 pidOfTemporary(const QString& name)
     if (!name.startsWith(TemporaryPrefix))
         return 0;
     return name.mid(TemporaryPrefix.size()).section('-', 0, 0).toLongLong();
+}
+
+bool fillUpTo(const QString& folder, qint64 freeBytes)
+{
+    struct statvfs disk;
+    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
+        return false;
+    qint64 toWrite = qint64(disk.f_bavail) * qint64(disk.f_frsize) - freeBytes;
+    const int fd = ::open(QFile::encodeName(folder + "/fill").constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string block(4096, 'f');
+    bool filled = true;
+    while (freeBytes == 0 || toWrite > 0) {
+        const size_t size = freeBytes == 0 ? block.size() : size_t(qMin<qint64>(toWrite, 4096));
+        const ssize_t written = ::write(fd, block.data(), size);
+        if (written < 0) {
+            filled = freeBytes == 0 && errno == ENOSPC;
+            break;
+        }
+        toWrite -= written;
+    }
+    ::close(fd);
+    return filled;
 }
 
 QString describeDifference(const std::string& actual, const std::string& expected)

@@ -24,6 +24,10 @@ QStringList temporariesIn(const QString& folder);
 // The pid in a temporary file's name ".Mernot.dat.tmp-<pid>-<n>"; 0 if it has none.
 qint64 pidOfTemporary(const QString& name);
 
+// Fills the file system of folder with a file named "fill" until only freeBytes are left
+// (rounded to the file system's blocks); with 0, until a write fails for want of space.
+bool fillUpTo(const QString& folder, qint64 freeBytes);
+
 // Where two texts first differ, for failure messages about sheets too long to print.
 QString describeDifference(const std::string& actual, const std::string& expected);
 

@@ -39,14 +39,17 @@ std::string loadSheet(const QString& path)
 
 } // namespace
 
-// Very large files and lines load and save whole, and loading one takes memory for its
-// longest line, not for the whole file.
+// Very large files and lines load and save whole up to the load's limits, and loading one
+// takes memory for its longest line, not for the whole file; beyond the limits, and from an
+// endless device, the load stops with the lines read so far.
 class tst_BigInputs : public QObject {
     Q_OBJECT
 
 private slots:
     void loadsAndSavesWhole_data();
     void loadsAndSavesWhole();
+    void stopsAtLimit_data();
+    void stopsAtLimit();
 
 private:
     // Loads the file in a program of its own, which keeps nothing of the lines, and checks
@@ -60,7 +63,8 @@ void tst_BigInputs::loadsAndSavesWhole_data()
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("finalBreak"); // a sheet of many lines always has one
 
-    QTest::newRow("100 MB of lines") << false << qint64(100 * MB) << true;
+    // Just under the load's limit.
+    QTest::newRow("19 MB of lines") << false << qint64(19 * MB) << true;
     QTest::newRow("one 10 MB line") << true << qint64(10 * MB) << true;
     QTest::newRow("one 10 MB line, no final break") << true << qint64(10 * MB) << false;
 }
@@ -102,6 +106,51 @@ void tst_BigInputs::loadsAndSavesWhole()
     store::SaveNotes(notes.toStdString(), loaded);
     const std::string saved = readFile(notes);
     QVERIFY2(saved == sheet, qPrintable(describeDifference(saved, sheet)));
+}
+
+void tst_BigInputs::stopsAtLimit_data()
+{
+    QTest::addColumn<QString>("device"); // the file is a link to it when set
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<qint64>("lines");
+    QTest::addColumn<qint64>("kept");
+
+    const auto maxLines = qint64(store::MaxLoadedLines);
+    QTest::newRow("/dev/zero") << "/dev/zero" << QByteArray() << qint64(0) << qint64(0);
+    QTest::newRow("many short lines") << "" << QByteArray("a\r\n") << 3 * maxLines << maxLines;
+    QTest::newRow("many bytes") << "" << QByteArray(998, 'b') + "\r\n"
+                                << 2 * maxLines / 10 << qint64(store::MaxLoadedBytes / 1000);
+}
+
+void tst_BigInputs::stopsAtLimit()
+{
+    QFETCH(QString, device);
+    QFETCH(QByteArray, line);
+    QFETCH(qint64, lines);
+    QFETCH(qint64, kept);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString notes = dir.filePath("Mernot.dat");
+    if (!device.isEmpty()) {
+        QVERIFY(QFile::link(device, notes));
+    } else {
+        QFile file(notes);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (qint64 i = 0; i < lines; ++i)
+            QCOMPARE(file.write(line), line.size());
+    }
+    NotesDriver load({"load", notes});
+    QCOMPARE(load.exitCode(), 1);
+    QVERIFY(load.errorOutput().contains("Mernot.dat"));
+    const QList<QByteArray> figures = load.output().trimmed().split(' ');
+    QCOMPARE(figures.size(), 3);
+    QCOMPARE(figures[0].toLongLong(), kept);
+    const long peakKiB = figures[2].toLong();
+    qInfo("stopping took %ld KiB at its peak", peakKiB);
+    // The line being read when the limit came is the most the loader holds.
+    QVERIFY(peakKiB > 0);
+    QVERIFY(peakKiB < BaselineKiB + long(2 * store::MaxLoadedBytes / 1024));
 }
 
 QTEST_GUILESS_MAIN(tst_BigInputs)

@@ -8,11 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 using namespace fault;
 
 namespace {
@@ -28,33 +23,6 @@ QString saveError(const QString& path, const std::string& sheet)
         return QString::fromStdString(error.what());
     }
     return {};
-}
-
-// Fills the file system of folder with a file named "fill" until only freeBytes are left
-// (rounded to the file system's blocks); with 0, until a write fails for want of space.
-bool fillUpTo(const QString& folder, qint64 freeBytes)
-{
-    struct statvfs disk;
-    if (::statvfs(QFile::encodeName(folder).constData(), &disk) != 0)
-        return false;
-    qint64 toWrite = qint64(disk.f_bavail) * qint64(disk.f_frsize) - freeBytes;
-    const int fd = ::open(QFile::encodeName(folder + "/fill").constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const std::string block(4 * KiB, 'f');
-    bool filled = true;
-    while (freeBytes == 0 || toWrite > 0) {
-        const size_t size = freeBytes == 0 ? block.size() : size_t(qMin<qint64>(toWrite, 4 * KiB));
-        const ssize_t written = ::write(fd, block.data(), size);
-        if (written < 0) {
-            filled = freeBytes == 0 && errno == ENOSPC;
-            break;
-        }
-        toWrite -= written;
-    }
-    ::close(fd);
-    return filled;
 }
 
 } // namespace
