@@ -17,9 +17,10 @@ inline constexpr char NoteFileName[] = "Mernot.dat";
 // the program's memory past about 1 GB. The sheet costs far more than the bytes: about
 // 470 bytes for each line, about 4 for each byte of short lines and about 44 for each byte
 // of a very long line, which the sheet lays out as one paragraph. So a million short lines
-// take about 0.5 GB and one line of 20 MB about 0.9 GB.
+// take about 0.5 GB and one line of 22 MB about 1 GB. The byte limit still takes notes of
+// 20 MiB whole.
 inline constexpr size_t MaxLoadedLines = 1'000'000;
-inline constexpr size_t MaxLoadedBytes = 20'000'000;
+inline constexpr size_t MaxLoadedBytes = 22'000'000;
 
 // Reads the notes file and hands each of its lines to appendLine as it goes (see
 // LineSplitter for the line rules). Throws NotesError when the file cannot be opened or
