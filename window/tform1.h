@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/note_window_state.h"
+#include "window/note_window_state.h"
 
 #include <QWidget>
 
