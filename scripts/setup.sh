@@ -4,8 +4,8 @@
 # Packages the program needs to build and run.
 MERNOT_BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev libfontconfig-dev fonts-dejavu-core)
 # Packages only the tests need: an X server, input driving, a window manager,
-# sanitizer and fuzzer runtimes, and the Debian packaging tools.
-MERNOT_TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils clang libclang-rt-14-dev
+# sanitizer and fuzzer runtimes, the C++ formatter, and the Debian packaging tools.
+MERNOT_TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils clang clang-format libclang-rt-14-dev
                       e2fsprogs desktop-file-utils dpkg-dev file imagemagick wmctrl)
 
 # Installs those of the given packages that are not installed yet; refreshes the package
