@@ -5,7 +5,7 @@
 # sanitizer (real X servers, long runs, this test itself) and tests whose command is not a
 # program of the build, such as scripts.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="$root/build-asan"
 excluded_labels='^(e2e|bench|fault|fuzz|sanitizer)$'
 
