@@ -1,6 +1,6 @@
-#include "x_server.h"
+#include "tests/e2e/x_server.h"
 
-#include "child_process.h"
+#include "tests/e2e/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
