@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/note_window_state.h"
 #include "app/notes_shell.h"
 #include "app/termination_signals.h"
 #include "window/hint_controller.h"
 #include "window/mouse_router.h"
+#include "window/note_window_state.h"
 #include "window/tform1.h"
 
 class Clock;

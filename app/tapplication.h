@@ -24,6 +24,9 @@ public:
     // Replaces the message box, for tests.
     void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
 
+    // The last resort behind the handler guard (window/handler_guard.h): the window's own
+    // handlers report their errors at their call sites, so an error gets here only from code
+    // the guard does not wrap, and is reported the same way rather than ending the program.
     bool notify(QObject* receiver, QEvent* event) override;
 
 signals:

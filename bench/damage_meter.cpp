@@ -1,4 +1,4 @@
-#include "damage_meter.h"
+#include "bench/damage_meter.h"
 
 #include <algorithm>
 #include <poll.h>

@@ -7,7 +7,7 @@
 // no area), outside_box, and for each area its pixels, frames and the time it was last
 // repainted (last_ms, -1 for never). With -v every report is listed as it comes.
 
-#include "damage_meter.h"
+#include "bench/damage_meter.h"
 
 #include <cstdio>
 #include <cstdlib>

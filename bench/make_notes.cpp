@@ -3,7 +3,7 @@
 //
 //   make_notes bytes file
 
-#include "notes_generator.h"
+#include "bench/notes_generator.h"
 
 #include <cstdio>
 #include <cstdlib>

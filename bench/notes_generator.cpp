@@ -1,4 +1,4 @@
-#include "notes_generator.h"
+#include "bench/notes_generator.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // on its way out is counted, and "rss <kB>" gives its peak resident size from wait4.
 // Without a window within 120 s the program is killed and the exit status is 1.
 
-#include "window_waiter.h"
+#include "bench/window_waiter.h"
 
 #include <cerrno>
 #include <csignal>

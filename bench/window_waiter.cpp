@@ -1,4 +1,4 @@
-#include "window_waiter.h"
+#include "bench/window_waiter.h"
 
 #include <X11/extensions/Xdamage.h>
 

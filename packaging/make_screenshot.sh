@@ -6,7 +6,7 @@
 set -euo pipefail
 MERNOT_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$MERNOT_ROOT/scripts/setup.sh"
-source "$MERNOT_ROOT/packaging/xvfb.sh"
+source "$MERNOT_ROOT/scripts/xvfb.sh"
 
 program=$(realpath "${1:-$MERNOT_ROOT/build/mernot}")
 output="$MERNOT_ROOT/docs/screenshot.png"

@@ -1,4 +1,4 @@
-#include "note_pad_fixture.h"
+#include "tests/note_pad_fixture.h"
 
 #include "app/tapplication.h"
 #include "window/button_accessibility.h"

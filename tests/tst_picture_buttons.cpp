@@ -1,4 +1,4 @@
-#include "note_pad_fixture.h"
+#include "tests/note_pad_fixture.h"
 
 #include "window/picture_button.h"
 #include "window/timage.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/note_window_state.h"
+#include "window/note_window_state.h"
 
 #include <QWidget>
 
@@ -44,63 +44,69 @@ public:
     // Shows the window at the centre of the primary screen with the sheet focused.
     void ShowCentred();
 
+    // The window's creation handler: sets the speed to 1, then loads the notes into memo1.
     void FormCreate();
+    // Copies the look's holder pictures into Image10 to Image12.
     void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
     std::string SheetBytes() const;
 
-    void Image10MouseDown();
-    void Image10MouseUp();
-    void Image11MouseDown();
-    void Image11MouseUp();
-    void Image12MouseDown();
-    void Image12MouseUp();
-    void Image13MouseDown();
-    void Image13MouseUp();
-    void Image14MouseDown();
-    void Image14MouseUp();
-    void Image15MouseDown();
-    void Image15MouseUp();
-    void FormKeyDown(int key);
-    void memo1KeyDown(int key);
-    void taTimer();
+    // Picture buttons act on release; a press only pushes the picture 2 pixels right and down.
+    void Image10MouseDown();    // pushes the play button
+    void Image10MouseUp();      // play: lights it, unlights stop, starts auto-scroll
+    void Image11MouseDown();    // pushes the stop button
+    void Image11MouseUp();      // stop: lights it, unlights play, stops auto-scroll
+    void Image12MouseDown();    // pushes the minus (close) button
+    void Image12MouseUp();      // minus: asks the host to save the notes and end the program
+    void Image13MouseDown();    // pushes the name label
+    void Image13MouseUp();      // name label: shows or hides the marquee strip
+    void Image14MouseDown();    // pushes the reset glyph
+    void Image14MouseUp();      // reset glyph: clears the sheet on the second release in a row
+    void Image15MouseDown();    // pushes the up glyph
+    void Image15MouseUp();      // up glyph: stops auto-scroll and returns the sheet to its top
+    void FormKeyDown(int key);  // sees every key first: keypad plus and minus set the speed
+    void memo1KeyDown(int key); // the sheet's keys: Up, Down and Enter move it by a line
+    void taTimer(); // every tick of ta: moves the auto-scrolling sheet and the credit line
 
-    NoteWindowState& State;
+    NoteWindowState& State; // speed, auto-scroll and marquee flags, reset clicks, last tick
 
-    TImage* Image1;
-    TImage* Image4;
-    TImage* Image5;
-    TImage* Image6;
-    TImage* Image7;
-    TImage* Image8;
-    TImage* Image9;
-    PictureButton* Image14;
-    PictureButton* Image15;
-    TMemo* memo1;
-    QWidget* Panel1;
-    TImage* Image2;
-    QWidget* Panel2;
-    TImage* Image3;
-    PictureButton* Image10;
-    PictureButton* Image11;
-    PictureButton* Image12;
-    PictureButton* Image13;
-    QWidget* Panel3;
-    TImage* Image16;
-    QLineEdit* Edit1;
-    QTimer* ta;
+    // The controls, in creation order, which is their stacking order: later ones lie on top.
+    TImage* Image1;         // the background of the whole window, beneath everything
+    TImage* Image4;         // holder, parked outside the window: play unlit
+    TImage* Image5;         // holder: play lit
+    TImage* Image6;         // holder: stop unlit
+    TImage* Image7;         // holder: stop lit
+    TImage* Image8;         // holder: minus unlit
+    TImage* Image9;         // holder: minus lit; the looks copy the holders into the buttons
+    PictureButton* Image14; // reset glyph right of the sheet: clears it on a second click
+    PictureButton* Image15; // up glyph right of the sheet: back to the top, auto-scroll off
+    TMemo* memo1;           // the sheet: the notes' text, 1301 pixels tall, moved up and down
+    QWidget* Panel1;        // title strip over the sheet's top
+    TImage* Image2;         // the title strip's picture
+    QWidget* Panel2;        // bottom bar over the sheet's bottom; holds the round buttons
+    TImage* Image3;         // the bottom bar's picture
+    PictureButton* Image10; // play: starts auto-scroll
+    PictureButton* Image11; // stop: stops auto-scroll
+    PictureButton* Image12; // minus: saves the notes and ends the program
+    PictureButton* Image13; // the program's name: shows or hides the marquee strip
+    QWidget* Panel3;        // marquee strip, black; parked right of the window while hidden
+    TImage* Image16;        // the credit line that moves left across the marquee strip
+    QLineEdit* Edit1;       // invisible field outside the window: takes the keys while the
+                            // sheet auto-scrolls, so typing cannot disturb it
+    QTimer* ta;             // the 100 ms ticker that calls taTimer
 
 protected:
+    // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void createControls(const store::CodePage& codePage);
-    void nameControls();
-    void describeForAssistiveTools();
-    void bindButtons();
-    int sheetTop() const;
-    void setSheetTop(int top);
+    void createControls(const store::CodePage& codePage); // every control, in stacking order
+    void nameControls();       // gives each control its design name as its object name
+    void describeForAssistiveTools(); // names the sheet, hides what is not meant to be read
+    void bindButtons();        // connects each picture button to its two handlers
+    int sheetTop() const;      // memo1's top, in the window's pixels
+    void setSheetTop(int top); // moves memo1, repainting only what the strips leave visible
 
-    FormHost& host_;
-    const Clock& clock_;
+    FormHost& host_;     // the notes file and the way out
+    const Clock& clock_; // the time of day the ticker compares between ticks
 };

@@ -2,8 +2,8 @@
 
 class QKeyEvent;
 
-// The key codes the window's key handlers test, numbered as on the desktop platform the
-// note pad was first made for, so the rules read the same everywhere.
+// The key codes the window's key handlers test. They keep the numbers of the design's key
+// rules (the virtual-key codes of Windows), so a handler reads exactly as its rule does.
 namespace VirtualKey {
 inline constexpr int Enter = 13;
 inline constexpr int Up = 38;

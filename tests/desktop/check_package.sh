@@ -8,7 +8,7 @@ set -euo pipefail
 
 build=$(realpath "$1")
 sources=$(realpath "$(dirname "${BASH_SOURCE[0]}")/../..")
-source "$(dirname "${BASH_SOURCE[0]}")/../../packaging/xvfb.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/xvfb.sh"
 
 mernot_scratch_with_cleanup
 scratch=$MERNOT_SCRATCH

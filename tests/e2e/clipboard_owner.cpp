@@ -1,6 +1,6 @@
-#include "clipboard_owner.h"
+#include "tests/e2e/clipboard_owner.h"
 
-#include "child_process.h"
+#include "tests/e2e/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QThread>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "x_server.h"
+#include "tests/e2e/x_server.h"
 
 #include <QByteArray>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "e2e_support.h"
+#include "tests/e2e/e2e_support.h"
 
-#include "image_match.h"
+#include "tests/e2e/image_match.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +67,7 @@ QList<QRgb> coloursOf(const QImage& image)
 
 // A grab whose viewport has stopped changing, so that the program has caught up with what
 // it was sent; a null shot if it never settles.
-WindowShot settledShot(const NotePad& pad)
+WindowShot settledShot(const MernotProcess& pad)
 {
     WindowShot previous = pad.grab();
     for (int attempt = 0; attempt < 40; ++attempt) {
@@ -80,8 +80,20 @@ WindowShot settledShot(const NotePad& pad)
     return WindowShot();
 }
 
+WindowShot openWithNotes(MernotProcess& program, const QTemporaryDir& folder,
+                         const QByteArray& notes)
+{
+    if (!writeFile(notesPath(folder), notes)) {
+        qWarning("cannot write %s", qPrintable(notesPath(folder)));
+        return WindowShot();
+    }
+    if (!program.start() || !program.waitForNoteWindow())
+        return WindowShot();
+    return settledShot(program);
+}
+
 // How many rows the sheet's content has moved up since `before`, or NoShift.
-int sheetMovedSince(const WindowShot& before, const NotePad& pad)
+int sheetMovedSince(const WindowShot& before, const MernotProcess& pad)
 {
     const WindowShot now = pad.grab();
     if (now.isNull())
@@ -89,7 +101,7 @@ int sheetMovedSince(const WindowShot& before, const NotePad& pad)
     return imagematch::verticalShift(before.viewport(), now.viewport(), 24).value_or(NoShift);
 }
 
-TimedShot timedGrab(const NotePad& pad, const QElapsedTimer& clock)
+TimedShot timedGrab(const MernotProcess& pad, const QElapsedTimer& clock)
 {
     const qint64 start = clock.elapsed();
     WindowShot shot = pad.grab();

@@ -3,8 +3,8 @@
 // What the end-to-end tests share: where to click in the window, the notes they write and
 // read, and ways to compare screenshots of the sheet.
 
-#include "note_pad.h"
-#include "window_shot.h"
+#include "tests/e2e/mernot_process.h"
+#include "tests/e2e/window_shot.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -67,10 +67,16 @@ QList<QRgb> coloursOf(const QImage& image);
 
 // A grab whose viewport has stopped changing, so that the program has caught up with what
 // it was sent; a null shot if it never settles.
-WindowShot settledShot(const NotePad& pad);
+WindowShot settledShot(const MernotProcess& pad);
+
+// The opening most tests share: writes notes into the folder's notes file, starts the program
+// there, waits for its note window and returns a settled shot of it. A null shot when a step
+// fails; program.report() says which.
+WindowShot openWithNotes(MernotProcess& program, const QTemporaryDir& folder,
+                         const QByteArray& notes);
 
 // How many rows the sheet's content has moved up since `before`, or NoShift.
-int sheetMovedSince(const WindowShot& before, const NotePad& pad);
+int sheetMovedSince(const WindowShot& before, const MernotProcess& pad);
 
 // A grab and when it was taken: the middle of the time the grab took.
 struct TimedShot {
@@ -78,7 +84,7 @@ struct TimedShot {
     qint64 atMs;
 };
 
-TimedShot timedGrab(const NotePad& pad, const QElapsedTimer& clock);
+TimedShot timedGrab(const MernotProcess& pad, const QElapsedTimer& clock);
 
 // Copies source into target from row targetRow on; both have the same width and format.
 void copyRows(QImage& target, int targetRow, const QImage& source);

@@ -1,4 +1,4 @@
-#include "image_match.h"
+#include "tests/e2e/image_match.h"
 
 #include <cstring>
 

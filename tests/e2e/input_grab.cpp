@@ -1,4 +1,4 @@
-#include "input_grab.h"
+#include "tests/e2e/input_grab.h"
 
 #include <X11/Xlib.h>
 

@@ -1,4 +1,4 @@
-#include "session_manager.h"
+#include "tests/e2e/session_manager.h"
 
 #include <QDeadlineTimer>
 #include <QList>

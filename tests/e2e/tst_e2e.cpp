@@ -1,7 +1,7 @@
-#include "tst_e2e.h"
+#include "tests/e2e/tst_e2e.h"
 
-#include "e2e_support.h"
-#include "image_match.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/image_match.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -47,7 +47,7 @@ void tst_E2e::firstStartReportsMissingFileBeforeWindow()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start(), qPrintable(pad.report()));
 
     const std::optional<XWindow> box = pad.waitForOtherWindow();
@@ -62,9 +62,9 @@ void tst_E2e::firstStartReportsMissingFileBeforeWindow()
     QVERIFY2(pad.keys({u"Return"_s}), qPrintable(pad.report()));
     QVERIFY2(pad.waitForNoteWindow(), qPrintable(pad.report()));
     const QSize screen = XServer::ScreenSize;
-    const QRect centred(QPoint((screen.width() - NotePad::WindowSize.width()) / 2,
-                               (screen.height() - NotePad::WindowSize.height()) / 2),
-                        NotePad::WindowSize);
+    const QRect centred(QPoint((screen.width() - MernotProcess::WindowSize.width()) / 2,
+                               (screen.height() - MernotProcess::WindowSize.height()) / 2),
+                        MernotProcess::WindowSize);
     QCOMPARE(pad.noteWindow().geometry, centred);
     QTRY_COMPARE(pad.visibleWindows().size(), 1);
 
@@ -83,7 +83,7 @@ void tst_E2e::typedCyrillicIsSavedInWindowsCodePage()
     QVERIFY(folder.isValid());
     const QByteArray expected = Privet + "\r\nHello 1\r\n";
     {
-        NotePad pad(*server_, executable_, folder.path());
+        MernotProcess pad(*server_, executable_, folder.path());
         QVERIFY2(pad.start() && pad.waitForOtherWindow(), qPrintable(pad.report()));
         QVERIFY2(pad.keys({u"Return"_s}), qPrintable(pad.report()));
         QVERIFY2(pad.waitForNoteWindow(), qPrintable(pad.report()));
@@ -98,7 +98,7 @@ void tst_E2e::typedCyrillicIsSavedInWindowsCodePage()
     QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
 
     // The next start shows both lines, without any message, and keeps them as they were.
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QCOMPARE(pad.visibleWindows().size(), 1);
     QTRY_VERIFY2(pad.grab().countDark(FirstLine) > 20 && pad.grab().countDark(SecondLine) > 20,
@@ -161,7 +161,7 @@ void tst_E2e::sessionEndSavesOnlyChanges()
         QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
     }
 
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QTRY_VERIFY2(pad.grab().countDark(SecondLine) > 20, qPrintable(pad.report()));
     const WindowShot before = pad.grab();

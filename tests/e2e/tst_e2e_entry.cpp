@@ -1,7 +1,7 @@
-#include "tst_e2e.h"
+#include "tests/e2e/tst_e2e.h"
 
-#include "clipboard_owner.h"
-#include "e2e_support.h"
+#include "tests/e2e/clipboard_owner.h"
+#include "tests/e2e/e2e_support.h"
 
 #include <QTest>
 
@@ -37,7 +37,7 @@ void tst_E2e::pastedTextIsSavedAsShown()
     QVERIFY(writeFile(notesPath(folder), notes));
     ClipboardOwner copied(*server_);
     QVERIFY2(copied.offer(clipboard), qPrintable(copied.errorString()));
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     const WindowShot before = settledShot(pad);
     QVERIFY2(!before.isNull(), qPrintable(pad.report()));

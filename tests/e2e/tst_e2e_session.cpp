@@ -1,8 +1,8 @@
-#include "tst_e2e.h"
+#include "tests/e2e/tst_e2e.h"
 
-#include "e2e_support.h"
-#include "image_match.h"
-#include "session_manager.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/image_match.h"
+#include "tests/e2e/session_manager.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -82,7 +82,7 @@ void tst_E2e::terminationBeforeWindowEndsAtOnce()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     SilentWriter writer(notesPath(folder));
     if (waitingFor == u"load"_s) {
         QCOMPARE(::mkfifo(QFile::encodeName(notesPath(folder)).constData(), 0644), 0);
@@ -114,7 +114,7 @@ void tst_E2e::terminationAfterFailedSaveEndsWithError()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(writeFile(notesPath(folder), Pervaya + "\r\n"));
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QTRY_VERIFY2(pad.grab().countDark(FirstLine) > 20, qPrintable(pad.report()));
     QVERIFY2(pad.keys({u"End"_s}) && pad.type(u"Заметка"_s), qPrintable(pad.report()));
@@ -167,7 +167,7 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     SessionManager manager;
     QVERIFY2(manager.start(), qPrintable(manager.errorString()));
 
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
     pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
     QVERIFY2(pad.start(), qPrintable(pad.report()));
@@ -219,7 +219,7 @@ void tst_E2e::sessionEndDuringStartupMessageEnds()
     QVERIFY(folder.isValid());
     SessionManager manager;
     QVERIFY2(manager.start(), qPrintable(manager.errorString()));
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
     pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
     QVERIFY2(pad.start(), qPrintable(pad.report()));

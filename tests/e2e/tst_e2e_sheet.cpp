@@ -1,8 +1,8 @@
-#include "tst_e2e.h"
+#include "tests/e2e/tst_e2e.h"
 
-#include "e2e_support.h"
-#include "image_match.h"
-#include "input_grab.h"
+#include "tests/e2e/e2e_support.h"
+#include "tests/e2e/image_match.h"
+#include "tests/e2e/input_grab.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -53,10 +53,8 @@ void tst_E2e::rightPressActsWhereReleased()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), numberedLines(40)));
-    NotePad pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    const WindowShot before = settledShot(pad);
+    MernotProcess pad(*server_, executable_, folder.path());
+    const WindowShot before = openWithNotes(pad, folder, numberedLines(40));
     QVERIFY2(!before.isNull(), qPrintable(pad.report()));
 
     QVERIFY2(pad.press(pressAt, 3) && pad.release(releaseAt, 3) && pad.parkPointer(),
@@ -97,10 +95,8 @@ void tst_E2e::resetGlyphClearsOnSecondClick()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = numberedLines(40);
-    QVERIFY(writeFile(notesPath(folder), notes));
-    NotePad pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    const WindowShot before = settledShot(pad);
+    MernotProcess pad(*server_, executable_, folder.path());
+    const WindowShot before = openWithNotes(pad, folder, notes);
     QVERIFY2(!before.isNull(), qPrintable(pad.report()));
     QVERIFY(before.countDark(ViewportButCaret) > 0);
 
@@ -148,10 +144,8 @@ void tst_E2e::sheetKeysMoveByLines()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = numberedLines(40);
-    QVERIFY(writeFile(notesPath(folder), notes));
-    NotePad pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    const WindowShot home = settledShot(pad);
+    MernotProcess pad(*server_, executable_, folder.path());
+    const WindowShot home = openWithNotes(pad, folder, notes);
     QVERIFY2(!home.isNull(), qPrintable(pad.report()));
 
     QVERIFY2(pad.keys(keys), qPrintable(pad.report()));
@@ -168,9 +162,9 @@ void tst_E2e::autoScrollMovesAtChosenSpeed()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), numberedLines(60)));
-    NotePad pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
+    MernotProcess pad(*server_, executable_, folder.path());
+    WindowShot page = openWithNotes(pad, folder, numberedLines(60));
+    QVERIFY2(!page.isNull(), qPrintable(pad.report()));
 
     // A map of the sheet's rows 0 to 323, put together from views four Down presses apart;
     // any later view is found on it, and with it the sheet's top.
@@ -178,8 +172,6 @@ void tst_E2e::autoScrollMovesAtChosenSpeed()
     constexpr int PageStep = 4 * LineStep;
     const QRect viewport = WindowShot::Viewport;
     QImage map(viewport.width(), (Pages - 1) * PageStep + viewport.height(), QImage::Format_RGB32);
-    WindowShot page = settledShot(pad);
-    QVERIFY2(!page.isNull(), qPrintable(pad.report()));
     copyRows(map, 0, page.viewport());
     for (int i = 1; i < Pages; ++i) {
         const QImage previous = page.viewport();
@@ -224,10 +216,8 @@ void tst_E2e::marqueeRunsLeftOverBlackStrip()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), numberedLines(40)));
-    NotePad pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    const WindowShot before = settledShot(pad);
+    MernotProcess pad(*server_, executable_, folder.path());
+    const WindowShot before = openWithNotes(pad, folder, numberedLines(40));
     QVERIFY2(!before.isNull(), qPrintable(pad.report()));
     // The strip shows nothing but the credit picture's colours; before, the sheet is there.
     const QList<QRgb> strip = coloursOf(picture(u"credit"_s));
@@ -269,7 +259,7 @@ void tst_E2e::heldButtonActsWhenInputIsTaken()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     QVERIFY(writeFile(notesPath(folder), numberedLines(40)));
-    NotePad pad(*server_, executable_, folder.path());
+    MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QVERIFY2(!settledShot(pad).isNull(), qPrintable(pad.report()));
 

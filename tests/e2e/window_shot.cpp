@@ -1,4 +1,4 @@
-#include "window_shot.h"
+#include "tests/e2e/window_shot.h"
 
 #include <utility>
 

@@ -1,6 +1,6 @@
-#include "x_server.h"
+#include "tests/e2e/x_server.h"
 
-#include "child_process.h"
+#include "tests/e2e/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -54,14 +54,11 @@ bool XServer::start()
 
 bool XServer::startXvfb()
 {
-    // -displayfd lets the server pick a free display itself and tell us which, so parallel
-    // runs never race for a number; it writes it once it accepts connections.
-    xvfb_.setProgram(QStringLiteral("Xvfb"));
-    xvfb_.setArguments({QStringLiteral("-displayfd"), QStringLiteral("1"),
-                        QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("%1x%2x24").arg(ScreenSize.width()).arg(ScreenSize.height()),
-                        QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                        QStringLiteral("-noreset")});
+    // The project's one Xvfb starter: it becomes the server, on a display nobody uses, and
+    // prints the display's number once the server accepts connections.
+    xvfb_.setProgram(QStringLiteral("bash"));
+    xvfb_.setArguments({QStringLiteral(MERNOT_XVFB_SCRIPT),
+                        QStringLiteral("%1x%2").arg(ScreenSize.width()).arg(ScreenSize.height())});
     killWithParent(xvfb_);
     xvfb_.start();
     QByteArray number;

@@ -1,4 +1,4 @@
-#include "notes_driver.h"
+#include "tests/fault/notes_driver.h"
 
 namespace {
 

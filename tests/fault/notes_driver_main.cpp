@@ -12,9 +12,9 @@
 // Exit status: 0 done, 1 the store raised an error (its message on standard error),
 // 2 a bad command line.
 
-#include "sheet_text.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
+#include "tests/fault/sheet_text.h"
 
 #include <charconv>
 #include <chrono>

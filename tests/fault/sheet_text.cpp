@@ -1,4 +1,4 @@
-#include "sheet_text.h"
+#include "tests/fault/sheet_text.h"
 
 #include <array>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "test_users.h"
+#include "tests/fault/test_users.h"
 
 #include <QCoreApplication>
 #include <QProcess>

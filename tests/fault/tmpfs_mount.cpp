@@ -1,4 +1,4 @@
-#include "tmpfs_mount.h"
+#include "tests/fault/tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>

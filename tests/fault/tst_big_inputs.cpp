@@ -1,7 +1,7 @@
-#include "notes_driver.h"
-#include "sheet_text.h"
 #include "store/notes_file.h"
-#include "test_files.h"
+#include "tests/fault/notes_driver.h"
+#include "tests/fault/sheet_text.h"
+#include "tests/fault/test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>

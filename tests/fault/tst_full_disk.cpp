@@ -1,8 +1,8 @@
-#include "sheet_text.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
-#include "test_files.h"
-#include "tmpfs_mount.h"
+#include "tests/fault/sheet_text.h"
+#include "tests/fault/test_files.h"
+#include "tests/fault/tmpfs_mount.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
-#include "notes_driver.h"
-#include "sheet_text.h"
-#include "test_files.h"
-#include "test_users.h"
-#include "tmpfs_mount.h"
+#include "tests/fault/notes_driver.h"
+#include "tests/fault/sheet_text.h"
+#include "tests/fault/test_files.h"
+#include "tests/fault/test_users.h"
+#include "tests/fault/tmpfs_mount.h"
 
 #include <QFile>
 #include <QProcess>

@@ -1,6 +1,6 @@
-#include "notes_driver.h"
-#include "sheet_text.h"
-#include "test_files.h"
+#include "tests/fault/notes_driver.h"
+#include "tests/fault/sheet_text.h"
+#include "tests/fault/test_files.h"
 
 #include <QDeadlineTimer>
 #include <QTemporaryDir>

@@ -1,16 +1,34 @@
-# Helpers for the scripts that run Mernot in a virtual X server. Sourced, not run.
+#!/usr/bin/env bash
+# The one way Mernot starts a virtual X server (Xvfb), for the shell scripts and the C++
+# end-to-end tests alike.
+#
+# Run, as scripts/xvfb.sh WIDTHxHEIGHT, it becomes Xvfb (keeping its process id, so the
+# caller can end it) with one screen of that size on a display nobody uses, and prints the
+# display's number on standard output once the server takes clients.
+#
+# Sourced, it offers the helpers below to scripts that run Mernot in such a server.
 
-# Starts Xvfb with one screen of the given size (WIDTHxHEIGHT) on a display nobody uses,
-# waits until it takes clients and exports DISPLAY. Its process id is left in
-# MERNOT_XVFB_PID for the caller to end; folder receives its log and display number.
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    if [ $# -ne 1 ]; then
+        echo "usage: $0 WIDTHxHEIGHT" >&2
+        exit 2
+    fi
+    # Xvfb picks a free display itself and writes its number once it is ready, so parallel
+    # runs never race for a number. It must not reset when its last client leaves: a program
+    # started next could meet the server in the middle of that reset and fail to connect.
+    exec Xvfb -displayfd 1 -screen 0 "${1}x24" -nolisten tcp -noreset
+fi
+
+MERNOT_XVFB_SCRIPT="$(realpath "${BASH_SOURCE[0]}")"
+
+# Starts Xvfb with one screen of the given size (WIDTHxHEIGHT), waits until it takes
+# clients and exports DISPLAY. Its process id is left in MERNOT_XVFB_PID for the caller to
+# end; folder receives its log and display number.
 mernot_start_xvfb() {
     local size=$1 folder=$2
     local numberFile="$folder/xvfb.display"
-    # Xvfb picks a free display and writes its number to descriptor 3 once it is ready. It
-    # must not reset when its last client leaves: a program started next could meet the
-    # server in the middle of that reset and fail to connect.
-    Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$numberFile" \
-        2>"$folder/xvfb.log" &
+    : >"$numberFile"
+    bash "$MERNOT_XVFB_SCRIPT" "$size" >"$numberFile" 2>"$folder/xvfb.log" &
     MERNOT_XVFB_PID=$!
     local attempt
     for attempt in $(seq 100); do

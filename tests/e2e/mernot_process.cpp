@@ -1,6 +1,6 @@
-#include "note_pad.h"
+#include "tests/e2e/mernot_process.h"
 
-#include "child_process.h"
+#include "tests/e2e/child_process.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,14 +15,15 @@ constexpr int ExitTimeoutMs = 15000;
 
 } // namespace
 
-NotePad::NotePad(const XServer& server, const QString& executable, const QString& folder)
+MernotProcess::MernotProcess(const XServer& server, const QString& executable,
+                             const QString& folder)
     : server_(server)
     , executable_(executable)
     , folder_(folder)
 {
 }
 
-NotePad::~NotePad()
+MernotProcess::~MernotProcess()
 {
     // A failed test may leave a button down; the next test must find the pointer free.
     for (const int button : std::as_const(heldButtons_))
@@ -34,12 +35,12 @@ NotePad::~NotePad()
     }
 }
 
-void NotePad::setEnvironment(const QString& name, const QString& value)
+void MernotProcess::setEnvironment(const QString& name, const QString& value)
 {
     extraEnvironment_.insert(name, value);
 }
 
-bool NotePad::start()
+bool MernotProcess::start()
 {
     QProcessEnvironment environment = server_.clientEnvironment();
     environment.insert(QStringLiteral("LANG"), QStringLiteral("ru_RU.UTF-8"));
@@ -58,12 +59,12 @@ bool NotePad::start()
     return true;
 }
 
-QList<XWindow> NotePad::visibleWindows() const
+QList<XWindow> MernotProcess::visibleWindows() const
 {
     return server_.visibleWindows(process_.processId());
 }
 
-std::optional<XWindow> NotePad::waitForOtherWindow()
+std::optional<XWindow> MernotProcess::waitForOtherWindow()
 {
     const QDeadlineTimer deadline(WindowTimeoutMs);
     while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
@@ -77,7 +78,7 @@ std::optional<XWindow> NotePad::waitForOtherWindow()
     return std::nullopt;
 }
 
-bool NotePad::waitForNoteWindow()
+bool MernotProcess::waitForNoteWindow()
 {
     const QDeadlineTimer deadline(WindowTimeoutMs);
     while (!deadline.hasExpired() && process_.state() == QProcess::Running) {
@@ -93,12 +94,12 @@ bool NotePad::waitForNoteWindow()
     return false;
 }
 
-QPoint NotePad::onScreen(QPoint at) const
+QPoint MernotProcess::onScreen(QPoint at) const
 {
     return window_.geometry.topLeft() + at;
 }
 
-bool NotePad::xdotool(const QStringList& arguments)
+bool MernotProcess::xdotool(const QStringList& arguments)
 {
     if (server_.run(QStringLiteral("xdotool"), arguments))
         return true;
@@ -108,7 +109,7 @@ bool NotePad::xdotool(const QStringList& arguments)
 
 // No --sync on the moves: xdotool would wait forever for a pointer already in place, and the
 // server handles the move and the button in the order they are sent anyway.
-bool NotePad::press(QPoint at, int button)
+bool MernotProcess::press(QPoint at, int button)
 {
     const QPoint point = onScreen(at);
     heldButtons_.insert(button);
@@ -117,7 +118,7 @@ bool NotePad::press(QPoint at, int button)
                     QString::number(button)});
 }
 
-bool NotePad::release(QPoint at, int button)
+bool MernotProcess::release(QPoint at, int button)
 {
     const QPoint point = onScreen(at);
     heldButtons_.remove(button);
@@ -126,7 +127,7 @@ bool NotePad::release(QPoint at, int button)
                     QString::number(button)});
 }
 
-bool NotePad::click(QPoint at, int button, int count)
+bool MernotProcess::click(QPoint at, int button, int count)
 {
     const QPoint point = onScreen(at);
     return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
@@ -135,18 +136,18 @@ bool NotePad::click(QPoint at, int button, int count)
                     QString::number(button)});
 }
 
-bool NotePad::parkPointer()
+bool MernotProcess::parkPointer()
 {
     return xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
 }
 
-bool NotePad::keys(const QStringList& keys)
+bool MernotProcess::keys(const QStringList& keys)
 {
     return xdotool(
         QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keys);
 }
 
-bool NotePad::type(const QString& text)
+bool MernotProcess::type(const QString& text)
 {
     // Letters missing from the keyboard map are typed through a keycode that xdotool maps
     // for the moment; a generous delay lets the program follow every remapping.
@@ -154,7 +155,7 @@ bool NotePad::type(const QString& text)
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), text});
 }
 
-bool NotePad::closeThroughWindowManager()
+bool MernotProcess::closeThroughWindowManager()
 {
     if (server_.run(QStringLiteral("wmctrl"),
                     {QStringLiteral("-i"), QStringLiteral("-c"), window_.id}))
@@ -163,7 +164,7 @@ bool NotePad::closeThroughWindowManager()
     return false;
 }
 
-WindowShot NotePad::grab() const
+WindowShot MernotProcess::grab() const
 {
     const QImage screen = server_.grabScreen();
     if (screen.isNull())
@@ -171,29 +172,29 @@ WindowShot NotePad::grab() const
     return WindowShot(screen.copy(window_.geometry));
 }
 
-void NotePad::sendSignal(int signal)
+void MernotProcess::sendSignal(int signal)
 {
     ::kill(pid_t(process_.processId()), signal);
 }
 
-bool NotePad::waitForExit()
+bool MernotProcess::waitForExit()
 {
     return process_.waitForFinished(ExitTimeoutMs);
 }
 
-bool NotePad::exitedWith(int status) const
+bool MernotProcess::exitedWith(int status) const
 {
     return process_.state() == QProcess::NotRunning &&
            process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == status;
 }
 
-QByteArray NotePad::output() const
+QByteArray MernotProcess::output() const
 {
     QFile log(logFolder_.filePath(QStringLiteral("output.log")));
     return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
 }
 
-QString NotePad::report() const
+QString MernotProcess::report() const
 {
     QString state;
     if (process_.state() != QProcess::NotRunning)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "window_shot.h"
-#include "x_server.h"
+#include "tests/e2e/window_shot.h"
+#include "tests/e2e/x_server.h"
 
 #include <QPoint>
 #include <QProcess>
@@ -15,14 +15,14 @@
 // The real mernot executable, run in a folder on an XServer and driven like a user would:
 // the pointer and the keyboard through xdotool, the eyes through screenshots. Points are in
 // the note window's own pixels. Its destructor ends the program if it still runs.
-class NotePad {
+class MernotProcess {
 public:
     static constexpr QSize WindowSize{120, 104};
 
-    NotePad(const XServer& server, const QString& executable, const QString& folder);
-    ~NotePad();
-    NotePad(const NotePad&) = delete;
-    NotePad& operator=(const NotePad&) = delete;
+    MernotProcess(const XServer& server, const QString& executable, const QString& folder);
+    ~MernotProcess();
+    MernotProcess(const MernotProcess&) = delete;
+    MernotProcess& operator=(const MernotProcess&) = delete;
 
     // Adds to the program's environment; before start().
     void setEnvironment(const QString& name, const QString& value);

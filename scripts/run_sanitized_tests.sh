@@ -6,7 +6,7 @@
 # test itself) and tests whose command is not a program of the build, such as scripts.
 # Usage: run_sanitized_tests.sh [BUILD_FOLDER]
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${1:-$root/build/asan}"
 excluded_labels='^(e2e|bench|fault|fuzz|sanitizer)$'
 
