@@ -101,11 +101,11 @@ protected:
 
 private:
     void createControls(const store::CodePage& codePage); // every control, in stacking order
-    void nameControls();       // gives each control its design name as its object name
+    void nameControls();              // gives each control its design name as its object name
     void describeForAssistiveTools(); // names the sheet, hides what is not meant to be read
-    void bindButtons();        // connects each picture button to its two handlers
-    int sheetTop() const;      // memo1's top, in the window's pixels
-    void setSheetTop(int top); // moves memo1, repainting only what the strips leave visible
+    void bindButtons();               // connects each picture button to its two handlers
+    int sheetTop() const;             // memo1's top, in the window's pixels
+    void setSheetTop(int top);        // moves memo1, repainting only what the strips leave visible
 
     FormHost& host_;     // the notes file and the way out
     const Clock& clock_; // the time of day the ticker compares between ticks
