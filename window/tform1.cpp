@@ -5,6 +5,7 @@
 #include "window/handler_guard.h"
 #include "window/picture_button.h"
 #include "window/pictures.h"
+#include "window/sheet_load_gate.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
 #include "window/virtual_keys.h"
@@ -116,6 +117,7 @@ void TForm1::createControls(const store::CodePage& codePage)
 
     ta = new QTimer(this);
     ta->setInterval(100);
+    loadGate_ = new SheetLoadGate(*memo1, *this, *ta);
     nameControls();
 }
 
@@ -162,8 +164,11 @@ void TForm1::ShowCentred()
 void TForm1::FormCreate()
 {
     State.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
-    SheetFiller filler(*memo1);
-    host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
+    {
+        SheetFiller filler(*memo1);
+        host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
+    }
+    loadGate_->arm();
 }
 
 void TForm1::ApplyLook(Look look)
@@ -185,7 +190,7 @@ void TForm1::ApplyLook(Look look)
     }
 }
 
-std::string TForm1::SheetBytes() const
+std::string TForm1::SheetBytes()
 {
     return memo1->bytes();
 }

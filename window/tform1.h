@@ -9,6 +9,7 @@ class FormHost;
 class PictureButton;
 class QLineEdit;
 class QTimer;
+class SheetLoadGate;
 class TImage;
 class TMemo;
 
@@ -47,7 +48,7 @@ public:
     void FormCreate();
     void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
-    std::string SheetBytes() const;
+    std::string SheetBytes();
 
     void Image10MouseDown();
     void Image10MouseUp();
@@ -102,4 +103,5 @@ private:
 
     FormHost& host_;
     const Clock& clock_;
+    SheetLoadGate* loadGate_;
 };
