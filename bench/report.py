@@ -37,14 +37,11 @@ def median(samples):
 def start_up_rows(figures):
     times = {name: figure["map"] for name, figure in figures.items()}
     reference_ms = median(times["reference"])
-    time_targets = {"10 KB": 1.25, "1 MB": 2.0}
     rows = [Row("time to window, reference", times["reference"], "ms")]
     for name, _ in NOTES_SIZES:
         ratio = median(times[name]) / reference_ms
-        limit = time_targets.get(name)
         rows.append(Row(f"time to window, {name} of notes", times[name], "ms",
-                        f"{reference_ms:.1f} ms", f"{ratio:.2f} ×",
-                        f"≤ {limit} ×" if limit else "", ratio <= limit if limit else None))
+                        f"{reference_ms:.1f} ms", f"{ratio:.2f} ×"))
         if name in FLOOR_SIZES:
             floor = times[f"{name} floor"]
             rows.append(Row(f"time to window, {name} in a bare QPlainTextEdit (toolkit floor)",
@@ -57,7 +54,41 @@ def start_up_rows(figures):
     rows.append(Row("growth with notes size: 20 MB against the line through 1 and 10 MB",
                     [twenty], "ms", f"{on_line:.0f} ms on the line", f"{off:.2f} ×",
                     "within 1.2 ×", 1 / 1.2 <= off <= 1.2))
-    return rows + paint_rows(figures) + size_rows(figures)
+    return rows + paint_rows(figures) + correct_rows(figures) + key_rows(figures) + \
+        size_rows(figures)
+
+
+def correct_rows(figures):
+    """Time to the first correct paint: the first drawing after the map whose sheet viewport
+    shows what it shows once the program has settled."""
+    correct = {name: figure["correct"] for name, figure in figures.items()}
+    reference_ms = median(correct["reference"])
+    targets = {"10 KB": 1.1, "1 MB": 1.3, "20 MB": 2.0}
+    rows = [Row("time to first correct paint, reference", correct["reference"], "ms")]
+    for name, _ in NOTES_SIZES:
+        for case, label in ((name, f"{name} of notes"),
+                            (f"{name} floor", f"{name} in a bare QPlainTextEdit")):
+            if case not in correct:
+                continue
+            ratio = median(correct[case]) / reference_ms
+            limit = targets.get(case)
+            rows.append(Row(f"time to first correct paint, {label}", correct[case], "ms",
+                            f"{reference_ms:.1f} ms", f"{ratio:.2f} ×",
+                            f"≤ {limit} ×" if limit else "", ratio <= limit if limit else None))
+    return rows
+
+
+def key_rows(figures):
+    """A Down key sent as soon as the window maps: the time to the drawing that shows the
+    sheet moved by it, which needs the whole text in the sheet first."""
+    reference_ms = median(figures["reference"]["correct"])
+    rows = []
+    for case in (name for name in figures if name.endswith(" key")):
+        samples = figures[case]["correct"]
+        rows.append(Row(f"time until a key pressed at the map shows, {case[:-4]} of notes",
+                        samples, "ms", f"{reference_ms:.1f} ms",
+                        f"{median(samples) / reference_ms:.2f} ×"))
+    return rows
 
 
 def paint_rows(figures):
@@ -259,11 +290,21 @@ METHOD = """\
   `QPlainTextEdit` given the same notes with one `setPlainText`: the toolkit's own floor for
   a window holding that text. Each round runs every case once, in the same order, after a
   warm-up round that is not counted; ratios are of medians.
+- Time to first correct paint: the tool keeps, for every damage report of the window after
+  its map, the pixels of the sheet's viewport (x 5–101, y 12–75) as they are when the
+  report arrives. Once the program has settled (its main thread has run less than 2 ms and
+  the window has drawn nothing for 150 ms, read from `/proc/<pid>/schedstat`), the time is
+  that of the first report whose viewport equals the viewport then. Time until a key shows:
+  the same, with a Down key press and release sent to the window (`XSendEvent`) as soon as
+  it is mapped: the Down key moves the sheet up one line once the program handles it,
+  which it does only with the whole text in the sheet.
 - Peak RSS: `ru_maxrss` from `wait4`. Every started window is killed (SIGKILL) half a
-  second after its first paint, so nothing it does on its way out is counted.
+  second after it has settled, so nothing it does on its way out is counted.
 - Instructions: the reference, the floors and the program with 10 KB and 1 MB once under
   callgrind, counted from the start to a dump taken as soon as the window is first
-  painted. Unlike times, these do not depend on what else the machine is doing.
+  painted, or for the program, right before it appends the notes beyond its first screen
+  after that paint (`--dump-before=TMemo::finishLoad*`). Unlike times, these do not depend
+  on what else the machine is doing.
 - Notes files: made by `bench/make_notes`, the same bytes every run: word-like lines with
   CR LF, exactly 10 KiB, 1, 10, 20 and 100 MiB. Growth: the 20 MB median against the
   straight line through the 1 MB and 10 MB medians.

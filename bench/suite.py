@@ -19,6 +19,12 @@ from report import (FLOOR_SIZES, MB, NOTES_SIZES, STORE_BYTES, idle_rows, instru
                     write_markdown)
 
 
+# The sheet's viewport, whose pixels decide when the window first shows the notes as they
+# stay (x, y, width, height).
+VIEWPORT = "5,12,97,64"
+# Sizes at which a key pressed as soon as the window maps is timed to when it shows.
+KEY_SIZES = ["10 KB", "1 MB", "20 MB"]
+
 # What moves in the window (x, y, width, height): the visible sheet above the marquee
 # strip, and the strip. The sheet's viewport is rows 12 to 75 between x 5 and 101.
 MOVING_AREAS = ["sheet=5,12,97,45", "strip=0,57,120,19"]
@@ -41,6 +47,7 @@ class Running:
     paint_ms: float
     window: str
     pid: int
+    settled: bool = False
 
 
 class Suite:
@@ -55,30 +62,41 @@ class Suite:
 
     # --- starting and ending programs -------------------------------------------------------
 
-    def launch(self, command, folder):
-        """Starts command in folder and returns once its window is mapped and painted."""
+    def launch(self, command, folder, settled=()):
+        """Starts command in folder and returns once its window is mapped and painted.
+        settled: time_to_window's options for the time to the settled picture."""
         process = subprocess.Popen(
-            [str(self.tools / "time_to_window"), "-C", str(folder), *command],
+            [str(self.tools / "time_to_window"), "-C", str(folder), *settled, *command],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, text=True)
         words = process.stdout.readline().split()
         if len(words) != 5 or words[0] != "map":
             process.wait()
             sys.exit(f"bench: {command[0]} showed no window; see {self.data / 'programs.log'}")
-        return Running(process, float(words[1]), float(words[2]), words[3], int(words[4]))
+        return Running(process, float(words[1]), float(words[2]), words[3], int(words[4]),
+                       bool(settled))
 
     @staticmethod
     def finish(running):
-        """Ends a started program and returns its peak resident size in MB."""
+        """Ends a started program; returns its peak resident size in MB and, when it was
+        launched for it, the time in ms to its settled picture."""
+        if running.settled:
+            words = running.process.stdout.readline().split()
+            settled_ms = float(words[1]) if words and words[0] == "settled" else -1
         running.process.stdin.close()
         words = running.process.stdout.read().split()
         running.process.wait()
-        return int(words[words.index("rss") + 1]) / 1024
+        rss = int(words[words.index("rss") + 1]) / 1024
+        return (rss, settled_ms) if running.settled else rss
 
-    def run_window(self, command, folder):
-        """Times, in ms, to the map and to the first paint, and the peak RSS in MB."""
-        running = self.launch(command, folder)
+    def run_window(self, command, folder, key=False):
+        """Times, in ms, to the map, the first paint and the first paint of the settled
+        viewport (with key: the paint that shows the Down key pressed at the map), and the
+        peak RSS in MB."""
+        settled = ["--settled", VIEWPORT] + (["--key"] if key else [])
+        running = self.launch(command, folder, settled)
         time.sleep(HOLD_AFTER_MAP)
-        return running.map_ms, running.paint_ms, self.finish(running)
+        rss, settled_ms = self.finish(running)
+        return running.map_ms, running.paint_ms, settled_ms, rss
 
     def count_instructions(self, name, command, folder):
         """Instructions the command executes until its window is mapped and painted, counted
@@ -88,8 +106,11 @@ class Suite:
         dump.parent.mkdir(exist_ok=True)
         for old in dump.parent.glob(dump.name + ".*"):
             old.unlink()
+        # The program appends the notes beyond its first screen right after its first paint;
+        # the count stops before that, where the sheet's load is finished.
         running = self.launch(
-            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={dump}", *command], folder)
+            ["valgrind", "--tool=callgrind", f"--callgrind-out-file={dump}",
+             "--dump-before=TMemo::finishLoad*", *command], folder)
         subprocess.run(["callgrind_control", "-d", str(running.pid)], check=True,
                        capture_output=True)
         first_dump = Path(f"{dump}.1")
@@ -122,12 +143,15 @@ class Suite:
         cases += [(f"{name} floor", [reference, "--sheet", str(folders[name] / "Mernot.dat")],
                    self.data) for name in FLOOR_SIZES]
         cases += [(name, [str(self.program)], folder) for name, folder in folders.items()]
-        for _, command, folder in cases:  # warms the caches; not counted
-            self.run_window(command, folder)
-        figures = {name: {"map": [], "paint": [], "rss": []} for name, _, _ in cases}
+        cases += [(f"{name} key", [str(self.program)], folders[name]) for name in KEY_SIZES]
+        for name, command, folder in cases:  # warms the caches; not counted
+            self.run_window(command, folder, name.endswith(" key"))
+        figures = {name: {"map": [], "paint": [], "correct": [], "rss": []}
+                   for name, _, _ in cases}
         for _ in range(self.rounds):
             for name, command, folder in cases:
-                for key, value in zip(("map", "paint", "rss"), self.run_window(command, folder)):
+                values = self.run_window(command, folder, name.endswith(" key"))
+                for key, value in zip(("map", "paint", "correct", "rss"), values):
                     figures[name][key].append(value)
         return figures
 

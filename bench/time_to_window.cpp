@@ -1,10 +1,14 @@
 // Times a program from fork to the map of its 120 x 104 window on the X server, and to the
 // first drawing into that window.
 //
-//   time_to_window [-C folder] program [argument...]
+//   time_to_window [-C folder] [--settled x,y,w,h [--key]] program [argument...]
 //
 // Starts the program in folder and prints "map <ms> <paint ms> <window id> <pid>" once its
 // window is mapped and drawn into (paint -1 when nothing is drawn within 60 s of the map).
+// With --settled it then waits until the program has settled (its main thread has used
+// almost no CPU and it has drawn nothing for 150 ms) and prints "settled <ms>": when the
+// window first showed the area x,y,w,h as it is then (-1 when never). With --key it sends
+// the window the Down key as soon as it is mapped, so that time is when the key shows.
 // The program then runs on until this tool's standard input reaches its end, so a
 // driver can measure it meanwhile; then the program is killed, so that nothing it would do
 // on its way out is counted, and "rss <kB>" gives its peak resident size from wait4.
@@ -18,6 +22,9 @@
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +36,13 @@ constexpr int WindowHeight = 104;
 constexpr auto GiveUpAfter = std::chrono::seconds(120);
 constexpr auto PaintWithin = std::chrono::seconds(60);
 
+struct Options {
+    const char* folder = nullptr;
+    std::optional<WindowWaiter::Area> settled;
+    bool key = false;
+    char** argv = nullptr;
+};
+
 // Runs in the child between fork and exec: only async-signal-safe calls.
 [[noreturn]] void execProgram(const char* folder, char** argv)
 {
@@ -39,6 +53,23 @@ constexpr auto PaintWithin = std::chrono::seconds(60);
     dup2(nothing, STDIN_FILENO);
     execvp(argv[0], argv);
     _exit(127);
+}
+
+// Whether the program's main thread ran more than an idle program's timers would since the
+// last question: the scheduler's exact run time, from /proc.
+bool ranSinceLastAsked(pid_t pid)
+{
+    static long long last = 0;
+    long long ran = 0;
+    const std::string path = "/proc/" + std::to_string(pid) + "/schedstat";
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        if (std::fscanf(file, "%lld", &ran) != 1)
+            ran = 0;
+        std::fclose(file);
+    }
+    const bool ranMuch = ran - last > 2'000'000; // ns; the idle ticker takes well under 1 ms
+    last = ran;
+    return ranMuch;
 }
 
 // Leaves an ended program unreaped, so that endProgram still gets its resource usage.
@@ -68,8 +99,10 @@ long endProgram(pid_t pid)
 }
 
 // Starts the program with the clock, reports its window and keeps it until our input ends.
-int timeProgram(const char* folder, char** argv)
+int timeProgram(const Options& options)
 {
+    const char* folder = options.folder;
+    char** argv = options.argv;
     WindowWaiter waiter;
     const auto start = WindowWaiter::Clock::now();
     const pid_t pid = fork();
@@ -88,6 +121,10 @@ int timeProgram(const char* folder, char** argv)
         endProgram(pid);
         return 1;
     }
+    if (options.settled)
+        waiter.recordArea(mapped->window, *options.settled);
+    if (options.key)
+        waiter.pressDown(mapped->window);
     const auto painted = waiter.waitForPaint(mapped->window, mapped->at + PaintWithin);
     const auto msSinceStart = [start](WindowWaiter::Clock::time_point at) {
         return std::chrono::duration<double, std::milli>(at - start).count();
@@ -95,6 +132,12 @@ int timeProgram(const char* folder, char** argv)
     std::printf("map %.3f %.3f 0x%lx %d\n", msSinceStart(mapped->at),
                 painted ? msSinceStart(*painted) : -1.0, mapped->window, int(pid));
     std::fflush(stdout);
+    if (options.settled) {
+        const auto shown = waiter.waitForSettledArea(mapped->at + GiveUpAfter,
+                                                     [pid] { return ranSinceLastAsked(pid); });
+        std::printf("settled %.3f\n", shown ? msSinceStart(*shown) : -1.0);
+        std::fflush(stdout);
+    }
 
     waitForEndOfInput();
     std::printf("rss %ld\n", endProgram(pid));
@@ -105,19 +148,35 @@ int timeProgram(const char* folder, char** argv)
 
 int main(int argc, char** argv)
 {
+    Options options;
     int first = 1;
-    const char* folder = nullptr;
-    if (argc > 2 && std::strcmp(argv[1], "-C") == 0) {
-        folder = argv[2];
-        first = 3;
+    for (; first < argc; ++first) {
+        const std::string_view option = argv[first];
+        if (option == "--key") {
+            options.key = true;
+            continue;
+        }
+        if (first + 1 >= argc)
+            break;
+        WindowWaiter::Area area{};
+        if (option == "-C")
+            options.folder = argv[first + 1];
+        else if (option == "--settled" && std::sscanf(argv[first + 1], "%d,%d,%d,%d", &area.x,
+                                                      &area.y, &area.width, &area.height) == 4)
+            options.settled = area;
+        else
+            break;
+        ++first;
     }
-    if (first >= argc) {
-        std::fprintf(stderr, "usage: time_to_window [-C folder] program [argument...]\n");
+    if (first >= argc || (options.key && !options.settled)) {
+        std::fprintf(stderr, "usage: time_to_window [-C folder] [--settled x,y,w,h [--key]] "
+                             "program [argument...]\n");
         return 2;
     }
+    options.argv = argv + first;
 
     try {
-        return timeProgram(folder, argv + first);
+        return timeProgram(options);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "time_to_window: %s\n", error.what());
         return 1;

@@ -1,6 +1,8 @@
 #include "bench/window_waiter.h"
 
+#include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -16,6 +18,8 @@ int ignoreErrors(Display*, XErrorEvent*)
 }
 
 constexpr auto PollSlice = std::chrono::milliseconds(50);
+// How long a program must draw nothing and stay idle to count as settled.
+constexpr auto QuietFor = std::chrono::milliseconds(150);
 
 } // namespace
 
@@ -85,6 +89,11 @@ bool WindowWaiter::handleEvents(const std::function<bool(const XEvent&)>& done)
         } else if (event.type == damageEventBase_ + XDamageNotify) {
             const auto& damage = reinterpret_cast<const XDamageNotifyEvent&>(event);
             firstPaint_.try_emplace(damage.drawable, lastWake_);
+            if (damage.drawable == recorded_) {
+                // Reports again at the next drawing.
+                XDamageSubtract(display_, damage.damage, None, None);
+                frames_.emplace_back(lastWake_, grabArea());
+            }
         }
         if (done(event))
             return true;
@@ -106,10 +115,80 @@ bool WindowWaiter::waitForEvent(Deadline deadline)
     return true;
 }
 
-// One report when the window first gets drawn into is all we need.
+// One report when the window is first drawn into, and again after each subtraction.
 void WindowWaiter::watchDamage(Window window)
 {
-    XDamageCreate(display_, window, XDamageReportNonEmpty);
+    damages_[window] = XDamageCreate(display_, window, XDamageReportNonEmpty);
+}
+
+void WindowWaiter::recordArea(Window window, Area area)
+{
+    recorded_ = window;
+    area_ = area;
+    // A drawing reported before this call is not subtracted yet: report the next ones too.
+    if (const auto found = damages_.find(window); found != damages_.end()) {
+        if (const auto painted = firstPaint_.find(window); painted != firstPaint_.end())
+            frames_.emplace_back(painted->second, grabArea());
+        XDamageSubtract(display_, found->second, None, None);
+    }
+}
+
+void WindowWaiter::pressDown(Window window)
+{
+    XKeyEvent key{};
+    key.display = display_;
+    key.window = window;
+    key.root = DefaultRootWindow(display_);
+    key.time = CurrentTime;
+    key.same_screen = True;
+    key.keycode = XKeysymToKeycode(display_, XK_Down);
+    for (const int type : {KeyPress, KeyRelease}) {
+        key.type = type;
+        XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&key));
+    }
+    XFlush(display_);
+}
+
+std::optional<WindowWaiter::Clock::time_point>
+WindowWaiter::waitForSettledArea(Deadline deadline, const std::function<bool()>& busy)
+{
+    for (;;) {
+        const size_t seen = frames_.size();
+        const auto quietUntil = Clock::now() + QuietFor;
+        busy(); // starts the count afresh
+        while (Clock::now() < quietUntil && frames_.size() == seen) {
+            if (waitForEvent(quietUntil))
+                handleEvents([](const XEvent&) { return false; });
+        }
+        if (frames_.size() == seen && !busy())
+            break;
+        if (Clock::now() >= deadline)
+            return std::nullopt;
+    }
+    const std::string settled = grabArea();
+    for (const auto& [at, pixels] : frames_) {
+        if (pixels == settled)
+            return at;
+    }
+    return std::nullopt;
+}
+
+std::string WindowWaiter::grabArea()
+{
+    XImage* image = XGetImage(display_, recorded_, area_.x, area_.y, unsigned(area_.width),
+                              unsigned(area_.height), AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return {};
+    std::string pixels;
+    for (int y = 0; y < area_.height; ++y) {
+        for (int x = 0; x < area_.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            pixels.append(reinterpret_cast<const char*>(&pixel), sizeof pixel);
+        }
+    }
+    XDestroyImage(image);
+    return pixels;
 }
 
 bool WindowWaiter::hasSize(Window window, int width, int height)

@@ -6,6 +6,8 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 // Watches the X server for a program's top-level window of one size: when it is mapped and
 // when the program first draws into it. It listens to the root window's substructure, so it
@@ -21,6 +23,9 @@ public:
         Window window;
         Clock::time_point at; // when the server's report reached us
     };
+    struct Area {
+        int x, y, width, height;
+    };
 
     WindowWaiter();
     ~WindowWaiter();
@@ -34,15 +39,32 @@ public:
     // Waits until something is first drawn into window; nothing at the deadline.
     std::optional<Clock::time_point> waitForPaint(Window window, Deadline deadline);
 
+    // From now on keeps, for every drawing into window, the pixels of area as they are when
+    // its report arrives. Call it as soon as the window is known: its first drawing is
+    // reported after its map.
+    void recordArea(Window window, Area area);
+    // Sends window a press and release of the Down key, as a keyboard would.
+    void pressDown(Window window);
+    // Waits until the program has settled, drawing nothing while busy() says it has done
+    // no work since busy() was last asked, and returns when the recorded window first showed
+    // the area as it is then; nothing when it never did or at the deadline.
+    std::optional<Clock::time_point> waitForSettledArea(Deadline deadline,
+                                                        const std::function<bool()>& busy);
+
 private:
     // Handles the events that have arrived; stops early and returns true once done says so.
     bool handleEvents(const std::function<bool(const XEvent&)>& done);
     bool waitForEvent(Deadline deadline);
     void watchDamage(Window window);
     bool hasSize(Window window, int width, int height);
+    std::string grabArea();
 
     Display* display_;
     int damageEventBase_ = 0;
     std::map<Window, Clock::time_point> firstPaint_;
+    std::map<Window, unsigned long> damages_;
     Clock::time_point lastWake_;
+    Window recorded_ = 0;
+    Area area_{};
+    std::vector<std::pair<Clock::time_point, std::string>> frames_;
 };

@@ -18,7 +18,7 @@ TApplication& application()
 
 } // namespace
 
-NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage)
+NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bool waitForWindow)
     : previousFolder_(QDir::currentPath())
     , codePage_(codePage)
 {
@@ -35,7 +35,7 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage)
                                      [this](int status) { EndStatuses.append(status); });
     pad_->Start();
     // Tests that depend on the keyboard focus then fail on their own assertions.
-    if (!QTest::qWaitForWindowActive(window()))
+    if (waitForWindow && !QTest::qWaitForWindowActive(window()))
         qWarning("The note window did not become active");
 }
 

@@ -28,8 +28,10 @@ public:
 // process recorded instead of carried out.
 class NotePadFixture {
 public:
-    // notes: the bytes of Mernot.dat before the start; no file when empty.
-    explicit NotePadFixture(std::optional<QByteArray> notes = QByteArray(), int codePage = 1252);
+    // notes: the bytes of Mernot.dat before the start; no file when empty. Unless
+    // waitForWindow is false, returns once the window is shown and active.
+    explicit NotePadFixture(std::optional<QByteArray> notes = QByteArray(), int codePage = 1252,
+                            bool waitForWindow = true);
     ~NotePadFixture();
     NotePadFixture(const NotePadFixture&) = delete;
     NotePadFixture& operator=(const NotePadFixture&) = delete;

@@ -6,6 +6,7 @@
 #include "window/hidden_accessible.h"
 #include "window/picture_button.h"
 #include "window/pictures.h"
+#include "window/sheet_load_gate.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
 #include "window/virtual_keys.h"
@@ -117,6 +118,7 @@ void TForm1::createControls(const store::CodePage& codePage)
 
     ta = new QTimer(this);
     ta->setInterval(100);
+    loadGate_ = new SheetLoadGate(*memo1, *this, *ta);
     nameControls();
     describeForAssistiveTools();
 }
@@ -178,8 +180,11 @@ void TForm1::ShowCentred()
 void TForm1::FormCreate()
 {
     State.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
-    SheetFiller filler(*memo1);
-    host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
+    {
+        SheetFiller filler(*memo1);
+        host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
+    }
+    loadGate_->arm();
 }
 
 void TForm1::ApplyLook(Look look)
@@ -201,7 +206,7 @@ void TForm1::ApplyLook(Look look)
     }
 }
 
-std::string TForm1::SheetBytes() const
+std::string TForm1::SheetBytes()
 {
     return memo1->bytes();
 }

@@ -9,6 +9,7 @@ class FormHost;
 class PictureButton;
 class QLineEdit;
 class QTimer;
+class SheetLoadGate;
 class TImage;
 class TMemo;
 
@@ -49,7 +50,7 @@ public:
     // Copies the look's holder pictures into Image10 to Image12.
     void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
-    std::string SheetBytes() const;
+    std::string SheetBytes();
 
     // Picture buttons act on release; a press only pushes the picture 2 pixels right and down.
     void Image10MouseDown();    // pushes the play button
@@ -107,6 +108,7 @@ private:
     int sheetTop() const;             // memo1's top, in the window's pixels
     void setSheetTop(int top);        // moves memo1, repainting only what the strips leave visible
 
-    FormHost& host_;     // the notes file and the way out
-    const Clock& clock_; // the time of day the ticker compares between ticks
+    FormHost& host_;          // the notes file and the way out
+    const Clock& clock_;      // the time of day the ticker compares between ticks
+    SheetLoadGate* loadGate_; // holds back every event until the whole notes are in memo1
 };

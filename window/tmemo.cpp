@@ -5,6 +5,7 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -25,14 +26,55 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     setPalette(colours);
 }
 
-void TMemo::setLoadedText(const QString& text)
+namespace {
+
+// Where the line after the first `lines` lines of text begins (text's lines each end in
+// "\n"); the text's end when it has no more lines.
+qsizetype endOfFirstLines(const QString& text, int lines)
 {
-    setPlainText(text);
-    moveCursor(QTextCursor::End);
+    qsizetype end = 0;
+    while (lines-- > 0 && end < text.size()) {
+        const qsizetype lineBreak = text.indexOf(u'\n', end);
+        end = lineBreak < 0 ? text.size() : lineBreak + 1;
+    }
+    return end;
 }
 
-std::string TMemo::bytes() const
+} // namespace
+
+void TMemo::setLoadedText(QString text)
 {
+    // Every line is at least one font height tall; twice the lines that fill the sheet
+    // leave room for any rounding of line heights.
+    const int firstScreen = 2 * (height() / std::max(1, fontMetrics().height()) + 1);
+    const qsizetype split = endOfFirstLines(text, firstScreen);
+    setPlainText(split == text.size() ? text : text.first(split));
+    moveCursor(QTextCursor::End);
+    pending_ = split == text.size() ? QString() : std::move(text);
+    pendingFrom_ = split;
+}
+
+void TMemo::finishLoad()
+{
+    if (pending_.isEmpty())
+        return;
+    const int top = verticalScrollBar()->value(); // lines are added below what is in view
+    QTextDocument& sheet = *document();
+    sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
+    QTextCursor end(&sheet);
+    end.movePosition(QTextCursor::End);
+    pending_.remove(0, pendingFrom_);
+    end.insertText(pending_);
+    sheet.setUndoRedoEnabled(true);
+    sheet.setModified(false);
+    pending_ = QString();
+    setTextCursor(end);
+    verticalScrollBar()->setValue(top);
+}
+
+std::string TMemo::bytes()
+{
+    finishLoad();
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
     const QString text = document()->toRawText();
     std::string bytes;
@@ -48,6 +90,7 @@ std::string TMemo::bytes() const
 
 void TMemo::clearText()
 {
+    pending_ = QString();
     clear();
     moveCursor(QTextCursor::Start);
 }

@@ -2,6 +2,7 @@
 
 #include <QPlainTextEdit>
 
+#include <exception>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,21 @@ public:
 
     const store::CodePage& codePage() const { return codePage_; }
 
-    // Replaces the whole text with loaded text (known to be encodable) and puts the caret
-    // at its end.
-    void setLoadedText(const QString& text);
+    // Replaces the whole text with loaded text (known to be encodable), lines each ending in
+    // "\n", and puts the caret at its end with the first line at the top of the view.
+    // Building the text document costs far more than reading the file, so only the first
+    // lines go in at once: all the sheet can show until an event moves it. The lines after
+    // them wait for finishLoad(), which whoever shows the sheet must call before anything
+    // else reads or changes it.
+    void setLoadedText(QString text);
+    // Whether lines of the load are still waiting for finishLoad().
+    bool loadPending() const { return !pending_.isEmpty(); }
+    // Appends the waiting lines to the sheet's text, outside the undo history, and leaves
+    // the caret and the view where a load of the whole text at once puts them.
+    void finishLoad();
     // The whole text as file bytes: lines joined by CR LF, every character in the code page.
-    std::string bytes() const;
+    // Finishes a pending load first, so that the bytes are always those of the whole text.
+    std::string bytes();
     // Empties the sheet and puts the caret at position 0.
     void clearText();
 
@@ -40,18 +51,29 @@ private:
     void passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text);
 
     const store::CodePage& codePage_;
+    // The loaded text whose lines from pendingFrom_ on are not yet in the sheet.
+    QString pending_;
+    qsizetype pendingFrom_ = 0;
 };
 
 // Collects loaded lines and puts them into the sheet in one go when it goes out of scope,
 // also when loading stops with an error, so that the lines read before it are kept.
-// Setting the text once instead of appending line by line keeps a large load fast.
+// Setting the text once instead of appending line by line keeps a large load fast. After an
+// error the whole text goes in at once: it is reported before the window shows, and the
+// report's own event loop must find the sheet complete.
 class SheetFiller {
 public:
     explicit SheetFiller(TMemo& sheet)
         : sheet_(sheet)
+        , exceptions_(std::uncaught_exceptions())
     {
     }
-    ~SheetFiller() { sheet_.setLoadedText(text_); }
+    ~SheetFiller()
+    {
+        sheet_.setLoadedText(std::move(text_));
+        if (std::uncaught_exceptions() > exceptions_)
+            sheet_.finishLoad();
+    }
     SheetFiller(const SheetFiller&) = delete;
     SheetFiller& operator=(const SheetFiller&) = delete;
 
@@ -60,5 +82,6 @@ public:
 
 private:
     TMemo& sheet_;
+    const int exceptions_;
     QString text_;
 };

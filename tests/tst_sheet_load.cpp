@@ -1,0 +1,204 @@
+#include "note_pad_fixture.h"
+
+#include "window/picture_button.h"
+#include "window/tmemo.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTest>
+
+#include <csignal>
+#include <sys/stat.h>
+
+namespace {
+
+// Far more lines than the sheet shows, so that the load goes in in two steps.
+QByteArray manyLines()
+{
+    QByteArray notes;
+    for (int i = 1; i <= 1000; ++i)
+        notes += "line " + QByteArray::number(i) + "\r\n";
+    return notes;
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// A large load shows its first lines first and puts the rest in right after the first
+// paint; nothing may see the sheet in between.
+class tst_SheetLoad : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstPaintShowsWhatStays();
+    void startsAsAWholeLoadWould_data();
+    void startsAsAWholeLoadWould();
+    void eventBeforeFirstPaintSeesWholeText_data();
+    void eventBeforeFirstPaintSeesWholeText();
+    void closeButtonBeforeFirstPaintSavesWholeText();
+    void sessionEndBeforeFirstPaintComparesWholeText_data();
+    void sessionEndBeforeFirstPaintComparesWholeText();
+    void terminationSignalBeforeFirstPaintSavesWholeText();
+    void tickBeforeFirstPaintLeavesSheetAlone();
+    void failedLoadPutsAllLinesReadInAtOnce();
+};
+
+void tst_SheetLoad::firstPaintShowsWhatStays()
+{
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.form().memo1;
+    QVERIFY(sheet->loadPending());
+    QVERIFY(sheet->document()->blockCount() < 1000);
+    const QImage first = pad.grab();
+    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
+    QVERIFY(!sheet->loadPending());
+    QCOMPARE(sheet->document()->blockCount(), 1001);
+    QCOMPARE(pad.grab(), first);
+}
+
+void tst_SheetLoad::startsAsAWholeLoadWould_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n");
+    QTest::newRow("many lines") << manyLines();
+}
+
+void tst_SheetLoad::startsAsAWholeLoadWould()
+{
+    QFETCH(QByteArray, notes);
+    NotePadFixture pad(notes);
+    TMemo* sheet = pad.form().memo1;
+    QVERIFY(!sheet->loadPending());
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
+    // The caret after the last line break, nothing selected, the first line at the top.
+    QCOMPARE(sheet->textCursor().position(), sheet->document()->characterCount() - 1);
+    QVERIFY(!sheet->textCursor().hasSelection());
+    QCOMPARE(sheet->verticalScrollBar()->value(), 0);
+    QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).block().text(),
+             QString::fromLatin1(notes.left(notes.indexOf('\r'))));
+    QCOMPARE(sheet->y(), SheetHome);
+    QCOMPARE(QApplication::focusWidget(), sheet);
+    // The load is no step of the undo history.
+    QVERIFY(!sheet->document()->isUndoAvailable());
+    QTest::keyClick(sheet, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
+}
+
+void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QByteArray>("added");
+    QTest::newRow("typed") << int(Qt::Key_X) << int(Qt::NoModifier) << QByteArray("x");
+    QTest::newRow("undo") << int(Qt::Key_Z) << int(Qt::ControlModifier) << QByteArray();
+    QTest::newRow("paste") << int(Qt::Key_V) << int(Qt::ControlModifier) << QByteArray("pasted");
+    QTest::newRow("select all, typed")
+        << int(Qt::Key_A) << int(Qt::ControlModifier) << QByteArray("-");
+}
+
+void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(QByteArray, added);
+    QGuiApplication::clipboard()->setText("pasted");
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.form().memo1;
+    QVERIFY(sheet->loadPending());
+    QTest::keyClick(sheet, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!sheet->loadPending());
+    if (key == Qt::Key_A) {
+        // All of the text was selected, not the part shown first.
+        QCOMPARE(sheet->textCursor().selectedText().size(), manyLines().size() - 1000);
+        QTest::keyClick(sheet, Qt::Key_Minus);
+        QCOMPARE(QByteArray::fromStdString(sheet->bytes()), added);
+        return;
+    }
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines() + added);
+}
+
+void tst_SheetLoad::closeButtonBeforeFirstPaintSavesWholeText()
+{
+    NotePadFixture pad(manyLines(), 1252, false);
+    QVERIFY(pad.form().memo1->loadPending());
+    pad.click(pad.form().Image12);
+    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.notesBytes(), manyLines());
+}
+
+void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("untouched") << false;
+    QTest::newRow("changed at the end") << true;
+}
+
+void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText()
+{
+    QFETCH(bool, changed);
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.form().memo1;
+    QVERIFY(sheet->loadPending());
+    const ino_t before = inodeOf(pad.notesPath());
+    if (changed)
+        QTest::keyClick(sheet, Qt::Key_X); // at the caret, past the lines shown first
+    pad.shell().SaveIfChangedAndEnd(pad.form());
+    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    // A save replaces the file; an exact check leaves an untouched one alone.
+    QCOMPARE(inodeOf(pad.notesPath()) != before, changed);
+    QCOMPARE(pad.notesBytes(), changed ? manyLines() + "x" : manyLines());
+}
+
+void tst_SheetLoad::terminationSignalBeforeFirstPaintSavesWholeText()
+{
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.form().memo1;
+    QVERIFY(sheet->loadPending());
+    QTest::keyClick(sheet, Qt::Key_Y);
+    std::raise(SIGTERM);
+    QTRY_COMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.notesBytes(), manyLines() + "y");
+}
+
+void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
+{
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.form().memo1;
+    QVERIFY(sheet->loadPending());
+    QTimerEvent tick(pad.form().ta->timerId());
+    QCoreApplication::sendEvent(pad.form().ta, &tick);
+    QCOMPARE(sheet->y(), SheetHome);
+    // Once acted on, the ticker moves the whole text.
+    pad.click(pad.form().Image10);
+    QVERIFY(!sheet->loadPending());
+    pad.effectiveTick();
+    QCOMPARE(sheet->y(), SheetHome - 1);
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
+}
+
+void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
+{
+    NotePadFixture pad;
+    TMemo* sheet = pad.form().memo1;
+    try {
+        SheetFiller filler(*sheet);
+        for (int i = 1; i <= 1000; ++i)
+            filler.appendLine(("line " + QByteArray::number(i)).toStdString());
+        throw std::runtime_error("read failed");
+    } catch (const std::runtime_error&) {
+    }
+    // The report that follows runs an event loop of its own: the sheet is whole before it.
+    QVERIFY(!sheet->loadPending());
+    QCOMPARE(sheet->document()->blockCount(), 1001);
+    QVERIFY(!sheet->document()->isUndoAvailable());
+}
+
+MERNOT_WINDOW_TEST_MAIN(tst_SheetLoad)
+#include "tst_sheet_load.moc"
