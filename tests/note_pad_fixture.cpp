@@ -4,10 +4,13 @@
 #include "window/button_accessibility.h"
 #include "window/picture_button.h"
 #include "window/timage.h"
+#include "window/tmemo.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -16,7 +19,41 @@ TApplication& application()
     return *static_cast<TApplication*>(QCoreApplication::instance());
 }
 
+template <typename Control> Control* controlOf(const TForm1& form, const char* name)
+{
+    auto* control = form.findChild<Control*>(QLatin1String(name));
+    if (!control)
+        qFatal("The note window has no control %s", name);
+    return control;
+}
+
 } // namespace
+
+FormControls::FormControls(const TForm1& form)
+    : Image1(controlOf<TImage>(form, "Image1"))
+    , Image2(controlOf<TImage>(form, "Image2"))
+    , Image3(controlOf<TImage>(form, "Image3"))
+    , Image4(controlOf<TImage>(form, "Image4"))
+    , Image5(controlOf<TImage>(form, "Image5"))
+    , Image6(controlOf<TImage>(form, "Image6"))
+    , Image7(controlOf<TImage>(form, "Image7"))
+    , Image8(controlOf<TImage>(form, "Image8"))
+    , Image9(controlOf<TImage>(form, "Image9"))
+    , Image10(controlOf<PictureButton>(form, "Image10"))
+    , Image11(controlOf<PictureButton>(form, "Image11"))
+    , Image12(controlOf<PictureButton>(form, "Image12"))
+    , Image13(controlOf<PictureButton>(form, "Image13"))
+    , Image14(controlOf<PictureButton>(form, "Image14"))
+    , Image15(controlOf<PictureButton>(form, "Image15"))
+    , Image16(controlOf<TImage>(form, "Image16"))
+    , memo1(controlOf<TMemo>(form, "memo1"))
+    , Panel1(controlOf<QWidget>(form, "Panel1"))
+    , Panel2(controlOf<QWidget>(form, "Panel2"))
+    , Panel3(controlOf<QWidget>(form, "Panel3"))
+    , Edit1(controlOf<QLineEdit>(form, "Edit1"))
+    , ta(controlOf<QTimer>(form, "ta"))
+{
+}
 
 NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bool waitForWindow)
     : previousFolder_(QDir::currentPath())
@@ -33,6 +70,7 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
     });
     pad_ = std::make_unique<NotePad>(application(), Clock, codePage_,
                                      [this](int status) { EndStatuses.append(status); });
+    controls_ = std::make_unique<FormControls>(pad_->Form());
     pad_->Start();
     // Tests that depend on the keyboard focus then fail on their own assertions.
     if (waitForWindow && !QTest::qWaitForWindowActive(window()))
@@ -54,7 +92,13 @@ QByteArray NotePadFixture::notesBytes() const
 void NotePadFixture::effectiveTick()
 {
     Clock.Millisecond = (state().LastTickMsec + 1) % 1000;
-    form().taTimer();
+    tick();
+}
+
+void NotePadFixture::tick()
+{
+    // Fired as the timer fires it, so the tick takes the window's own way to its handler.
+    QMetaObject::invokeMethod(controls_->ta, "timeout", Qt::DirectConnection);
 }
 
 void typeText(QWidget* widget, const QString& text)

@@ -14,13 +14,45 @@
 #include <optional>
 
 class PictureButton;
+class QLineEdit;
+class QTimer;
 class TImage;
+class TMemo;
 
 // A clock whose millisecond part the test sets.
 class TestClock : public Clock {
 public:
     int millisecondOfSecond() const override { return Millisecond; }
     int Millisecond = 0;
+};
+
+// The window's controls, found by the design names they carry as object names: the tests'
+// way to them, since the form keeps its controls to itself.
+struct FormControls {
+    explicit FormControls(const TForm1& form);
+
+    TImage* Image1;
+    TImage* Image2;
+    TImage* Image3;
+    TImage* Image4;
+    TImage* Image5;
+    TImage* Image6;
+    TImage* Image7;
+    TImage* Image8;
+    TImage* Image9;
+    PictureButton* Image10;
+    PictureButton* Image11;
+    PictureButton* Image12;
+    PictureButton* Image13;
+    PictureButton* Image14;
+    PictureButton* Image15;
+    TImage* Image16;
+    TMemo* memo1;
+    QWidget* Panel1;
+    QWidget* Panel2;
+    QWidget* Panel3;
+    QLineEdit* Edit1;
+    QTimer* ta;
 };
 
 // The real note pad, started on the offscreen screen in a fresh working folder of its own,
@@ -37,6 +69,7 @@ public:
     NotePadFixture& operator=(const NotePadFixture&) = delete;
 
     TForm1& form() { return pad_->Form(); }
+    const FormControls& controls() const { return *controls_; }
     NoteWindowState& state() { return pad_->State(); }
     NotesShell& shell() { return pad_->Shell(); }
     const HintController& hints() const { return pad_->Hints(); }
@@ -51,6 +84,8 @@ public:
     QList<int> EndStatuses;
     TestClock Clock;
 
+    // One tick of the window's timer, at the clock's current millisecond.
+    void tick();
     // One timer tick that counts: the clock shows a new millisecond first.
     void effectiveTick();
 
@@ -69,6 +104,7 @@ private:
     QString previousFolder_;
     store::CodePage codePage_;
     std::unique_ptr<NotePad> pad_;
+    std::unique_ptr<FormControls> controls_;
 };
 
 // Types text into widget key by key, any characters, as a keyboard layout would send them.

@@ -125,7 +125,7 @@ void tst_NoteWindow::isFixedFramelessAndCentred()
 void tst_NoteWindow::startsStoppedWithSheetFocused()
 {
     NotePadFixture pad("first\r\nsecond\r\n");
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     QCOMPARE(pad.state().ScrollSpeed, 1);
     QCOMPARE(pad.state().AutoScroll, 0);
     QCOMPARE(pad.state().MarqueeOn, 0);
@@ -146,9 +146,10 @@ void tst_NoteWindow::stripsCoverTheSheet()
     NotePadFixture pad(numberedLines(200));
     const QImage window = pad.grab();
     const QImage title =
-        pad.form().Image2->picture().toImage().convertToFormat(QImage::Format_RGB32);
+        pad.controls().Image2->picture().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(window.copy(0, 0, 120, 12), title.copy(0, 0, 120, 12));
-    const QImage bar = pad.form().Image3->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage bar =
+        pad.controls().Image3->picture().toImage().convertToFormat(QImage::Format_RGB32);
     // Left of the first button, the bottom bar shows nothing but its own picture.
     QCOMPARE(window.copy(0, 76, 5, 28), bar.copy(0, 0, 5, 28));
     QCOMPARE(window.pixel(5, 11), title.pixel(5, 11));
@@ -165,7 +166,7 @@ void tst_NoteWindow::drawsNothingOfHiddenControls()
         QCOMPARE(QColor(window.pixel(50, y)), QColor(192, 192, 192));
     // Right of the sheet only the background picture and the two glyphs are seen.
     const QImage background =
-        pad.form().Image1->picture().toImage().convertToFormat(QImage::Format_RGB32);
+        pad.controls().Image1->picture().toImage().convertToFormat(QImage::Format_RGB32);
     QCOMPARE(window.copy(102, 50, 18, 26), background.copy(102, 50, 18, 26));
 }
 
@@ -173,7 +174,7 @@ void tst_NoteWindow::sheetLinesAreThirteenPixels()
 {
     // Checks the laid-out pitch, which also catches a font quietly replaced by another.
     NotePadFixture pad("one\r\ntwo\r\nthree\r\n");
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QTextCursor cursor(sheet->document());
     const int first = sheet->cursorRect(cursor).top();
     cursor.movePosition(QTextCursor::NextBlock);
@@ -188,7 +189,7 @@ void tst_NoteWindow::movingSheetByOneLineShiftsTextByOneLine()
 {
     NotePadFixture pad(numberedLines(20));
     const QImage before = viewportOf(pad.grab());
-    pad.form().memo1->move(5, SheetHome - LineStep);
+    pad.controls().memo1->move(5, SheetHome - LineStep);
     const QImage after = viewportOf(pad.grab());
     QVERIFY(before != after);
     QCOMPARE(after.copy(0, 0, 97, 64 - 13), before.copy(0, 13, 97, 64 - 13));
@@ -220,18 +221,19 @@ void tst_NoteWindow::looks()
     QFETCH(QString, image12);
     NotePadFixture pad;
     TForm1& form = pad.form();
+    const FormControls& controls = pad.controls();
     const auto holder = [&](const QString& name) {
         return form.findChild<TImage*>(name);
     };
     form.ApplyLook(look);
-    QVERIFY(showsPictureOf(form.Image10, holder(image10)));
-    QVERIFY(showsPictureOf(form.Image11, holder(image11)));
-    QVERIFY(showsPictureOf(form.Image12, holder(image12)));
+    QVERIFY(showsPictureOf(controls.Image10, holder(image10)));
+    QVERIFY(showsPictureOf(controls.Image11, holder(image11)));
+    QVERIFY(showsPictureOf(controls.Image12, holder(image12)));
     const QImage once = pad.grab();
     form.ApplyLook(look);
     QCOMPARE(pad.grab(), once);
     // The holders keep their own pictures.
-    QVERIFY(showsPictureOf(form.Image4, holder("Image4")));
+    QVERIFY(showsPictureOf(controls.Image4, holder("Image4")));
 }
 
 void tst_NoteWindow::reportsMissingFileBeforeShowing()
@@ -240,7 +242,7 @@ void tst_NoteWindow::reportsMissingFileBeforeShowing()
     const QString title = QGuiApplication::applicationDisplayName();
     QCOMPARE(pad.Reports, QStringList{title + ": File not found."});
     QVERIFY(pad.form().isVisible());
-    QCOMPARE(pad.form().memo1->document()->characterCount(), 1); // empty
+    QCOMPARE(pad.controls().memo1->document()->characterCount(), 1); // empty
     QCOMPARE(pad.state().ScrollSpeed, 1);
     QCOMPARE(pad.state().AutoScroll + pad.state().MarqueeOn + pad.state().ResetClicks, 0);
 }
@@ -248,7 +250,7 @@ void tst_NoteWindow::reportsMissingFileBeforeShowing()
 void tst_NoteWindow::keepsLinesReadBeforeFailure()
 {
     NotePadFixture pad;
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     try {
         SheetFiller filler(*sheet);
         filler.appendLine("read");
@@ -262,8 +264,8 @@ void tst_NoteWindow::keepsLinesReadBeforeFailure()
 void tst_NoteWindow::closeWithSaveWritesAndEnds()
 {
     NotePadFixture pad("kept\r\n");
-    QTest::keyClicks(pad.form().memo1, "added");
-    pad.click(pad.form().Image12);
+    QTest::keyClicks(pad.controls().memo1, "added");
+    pad.click(pad.controls().Image12);
     QCOMPARE(pad.notesBytes(), "kept\r\nadded");
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QVERIFY(pad.Reports.isEmpty());
@@ -274,16 +276,17 @@ void tst_NoteWindow::failedCloseKeepsRunningWithClosingLook()
     NotePadFixture pad;
     QFile::remove(pad.notesPath());
     QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the file should be
-    pad.click(pad.form().Image12);
+    pad.click(pad.controls().Image12);
     TForm1& form = pad.form();
+    const FormControls& controls = pad.controls();
     QCOMPARE(pad.Reports,
              QStringList{QGuiApplication::applicationDisplayName() + ": Cannot create file \"" +
                          pad.notesPath() + "\". Is a directory."});
     QVERIFY(pad.EndStatuses.isEmpty());
-    QVERIFY(showsPictureOf(form.Image10, form.Image4));
-    QVERIFY(showsPictureOf(form.Image11, form.Image6));
-    QVERIFY(showsPictureOf(form.Image12, form.Image9));
-    QCOMPARE(form.Image12->pos(), QPoint(54, 2));
+    QVERIFY(showsPictureOf(controls.Image10, controls.Image4));
+    QVERIFY(showsPictureOf(controls.Image11, controls.Image6));
+    QVERIFY(showsPictureOf(controls.Image12, controls.Image9));
+    QCOMPARE(controls.Image12->pos(), QPoint(54, 2));
     QVERIFY(form.isVisible());
 }
 
@@ -305,9 +308,9 @@ void tst_NoteWindow::sheetKeepsEveryByte()
 void tst_NoteWindow::typedTextIsSavedInCodePage()
 {
     NotePadFixture pad(QByteArray(), 1251);
-    typeText(pad.form().memo1, "Привет");
-    QTest::keyClick(pad.form().memo1, Qt::Key_Return);
-    QTest::keyClicks(pad.form().memo1, "ok");
+    typeText(pad.controls().memo1, "Привет");
+    QTest::keyClick(pad.controls().memo1, Qt::Key_Return);
+    QTest::keyClicks(pad.controls().memo1, "ok");
     QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()), "\xcf\xf0\xe8\xe2\xe5\xf2\r\nok");
 }
 
@@ -359,7 +362,7 @@ void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons()
 void tst_NoteWindow::screenReadersFindNothingUnnamed()
 {
     NotePadFixture pad;
-    pad.click(pad.form().Image13);
+    pad.click(pad.controls().Image13);
     QCOMPARE(pad.state().MarqueeOn, 1);
     int announced = 0;
     for (QAccessibleInterface* accessible : accessibleTree(&pad.form())) {

@@ -108,8 +108,9 @@ void tst_PictureButtons::releaseActs()
     QFETCH(QString, image11Holder);
     NotePadFixture pad("text\r\n");
     TForm1& form = pad.form();
-    pad.click(form.Image10);
-    form.memo1->move(5, -40);
+    const FormControls& controls = pad.controls();
+    pad.click(controls.Image10);
+    controls.memo1->move(5, -40);
     pad.state().ResetClicks = 1;
 
     pad.click(button(form, name));
@@ -117,11 +118,11 @@ void tst_PictureButtons::releaseActs()
     QCOMPARE(pad.state().ResetClicks, 0);
     QCOMPARE(pad.state().AutoScroll, autoScroll);
     QCOMPARE(pad.state().MarqueeOn, marqueeOn);
-    QCOMPARE(form.memo1->y(), sheetTop);
-    QVERIFY(showsPictureOf(form.Image10, form.findChild<TImage*>(image10Holder)));
-    QVERIFY(showsPictureOf(form.Image11, form.findChild<TImage*>(image11Holder)));
-    QVERIFY(showsPictureOf(form.Image12, form.Image8));
-    QCOMPARE(form.memo1->toPlainText(), "text\n");
+    QCOMPARE(controls.memo1->y(), sheetTop);
+    QVERIFY(showsPictureOf(controls.Image10, form.findChild<TImage*>(image10Holder)));
+    QVERIFY(showsPictureOf(controls.Image11, form.findChild<TImage*>(image11Holder)));
+    QVERIFY(showsPictureOf(controls.Image12, controls.Image8));
+    QCOMPARE(controls.memo1->toPlainText(), "text\n");
 }
 
 void tst_PictureButtons::everyMouseButtonActs_data()
@@ -136,15 +137,15 @@ void tst_PictureButtons::everyMouseButtonActs()
 {
     QFETCH(Qt::MouseButton, mouseButton);
     NotePadFixture pad;
-    pad.click(pad.form().Image10, mouseButton);
+    pad.click(pad.controls().Image10, mouseButton);
     QCOMPARE(pad.state().AutoScroll, 1);
-    QCOMPARE(pad.form().Image10->pos(), QPoint(6, 2));
+    QCOMPARE(pad.controls().Image10->pos(), QPoint(6, 2));
 }
 
 void tst_PictureButtons::rightReleaseOverAnotherButtonActsThere()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.press(form.Image11, Qt::RightButton);
     pad.release(form.Image10, Qt::RightButton);
     QCOMPARE(pad.state().AutoScroll, 1);          // play acted, though never pressed
@@ -155,7 +156,7 @@ void tst_PictureButtons::rightReleaseOverAnotherButtonActsThere()
 void tst_PictureButtons::rightReleaseElsewhereLeavesButtonPressed()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.press(form.Image10, Qt::RightButton);
     pad.releaseAt(QPoint(50, 40), Qt::RightButton); // over the sheet
     QCOMPARE(pad.state().AutoScroll, 0);
@@ -168,9 +169,9 @@ void tst_PictureButtons::rightReleaseElsewhereLeavesButtonPressed()
 void tst_PictureButtons::rightPressAtCornerMissesMovedButton()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     // One pixel inside the top-left corner: after the 2-pixel push it lies outside.
-    const QPoint corner = form.Image15->mapTo(&form, QPoint(1, 1));
+    const QPoint corner = form.Image15->mapTo(&pad.form(), QPoint(1, 1));
     pad.pressAt(corner, Qt::RightButton);
     pad.releaseAt(corner, Qt::RightButton);
     QCOMPARE(form.Image15->pos(), QPoint(107, 14));
@@ -182,7 +183,7 @@ void tst_PictureButtons::rightPressAtCornerMissesMovedButton()
 void tst_PictureButtons::leftReleaseOutsideWindowStillActs()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.press(form.Image10);
     pad.releaseAt(QPoint(300, -50), Qt::LeftButton);
     QCOMPARE(pad.state().AutoScroll, 1);
@@ -202,7 +203,8 @@ void tst_PictureButtons::lostCaptureActsOnce()
     QFETCH(QString, lostBy);
     NotePadFixture pad;
     TForm1& form = pad.form();
-    pad.press(form.Image13);
+    const FormControls& controls = pad.controls();
+    pad.press(controls.Image13);
     QWidget other;
     if (lostBy == "activation") {
         other.show();
@@ -213,15 +215,15 @@ void tst_PictureButtons::lostCaptureActsOnce()
         QCoreApplication::sendEvent(&form, &leave);
     }
     QCOMPARE(pad.state().MarqueeOn, 1); // acted when the capture went
-    QCOMPARE(form.Image13->pos(), QPoint(74, 7));
-    pad.releaseAt(centreOf(form.Image13), Qt::LeftButton); // the real release, later
-    QCOMPARE(pad.state().MarqueeOn, 1);                    // acts no second time
+    QCOMPARE(controls.Image13->pos(), QPoint(74, 7));
+    pad.releaseAt(centreOf(controls.Image13), Qt::LeftButton); // the real release, later
+    QCOMPARE(pad.state().MarqueeOn, 1);                        // acts no second time
 }
 
 void tst_PictureButtons::resetNeedsTwoReleasesInARow()
 {
     NotePadFixture pad("notes\r\n");
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image14);
     pad.click(form.Image15);
     pad.click(form.Image14);
@@ -236,7 +238,7 @@ void tst_PictureButtons::resetNeedsTwoReleasesInARow()
 void tst_PictureButtons::resetSurvivesTypingAndTicks()
 {
     NotePadFixture pad("notes\r\n");
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     form.memo1->move(5, -27);
     pad.click(form.Image14);
     typeText(form.memo1, "more");
@@ -251,7 +253,7 @@ void tst_PictureButtons::resetSurvivesTypingAndTicks()
 void tst_PictureButtons::doubleClickOnResetClears()
 {
     NotePadFixture pad("notes\r\n");
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     QTest::mouseDClick(pad.window(), Qt::LeftButton, {}, centreOf(form.Image14));
     QCOMPARE(form.memo1->toPlainText(), QString());
     QCOMPARE(form.Image14->pos(), QPoint(105, 38));
@@ -260,7 +262,7 @@ void tst_PictureButtons::doubleClickOnResetClears()
 void tst_PictureButtons::resetKeepsAutoScrollAndFile()
 {
     NotePadFixture pad("notes\r\n");
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image10);
     pad.click(form.Image14);
     pad.click(form.Image14);
@@ -273,7 +275,7 @@ void tst_PictureButtons::resetKeepsAutoScrollAndFile()
 void tst_PictureButtons::marqueeTogglesAndRestarts()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     const int expectedLeft[] = {0, MarqueeParkLeft, 0};
     const int expectedOn[] = {1, 0, 1};
     for (int release = 0; release < 3; ++release) {
@@ -293,7 +295,7 @@ void tst_PictureButtons::marqueeTogglesAndRestarts()
 void tst_PictureButtons::backToTopKeepsMarquee()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image13);
     pad.click(form.Image10);
     pad.click(form.Image15);
@@ -341,16 +343,17 @@ void tst_PictureButtons::buttonsAreAccessible()
 void tst_PictureButtons::accessiblePressActsAsRelease()
 {
     NotePadFixture pad;
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pad.form().Image10);
+    QAccessibleInterface* accessible =
+        QAccessible::queryAccessibleInterface(pad.controls().Image10);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(pad.state().AutoScroll, 1);
-    QVERIFY(showsPictureOf(pad.form().Image10, pad.form().Image5));
+    QVERIFY(showsPictureOf(pad.controls().Image10, pad.controls().Image5));
 }
 
 void tst_PictureButtons::hintShowsAfterRestAndHidesOnKey()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     QTest::mouseMove(pad.window(), centreOf(form.Image11));
     QCOMPARE(pad.hints().shownHint(), QString()); // not before the pointer has rested
     QTRY_COMPARE(pad.hints().shownHint(), form.Image11->hint());

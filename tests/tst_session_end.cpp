@@ -94,7 +94,7 @@ void tst_SessionEnd::savesOnlyChangedSheet()
     // Bare LF and no final line break: a save would rewrite the file in another form.
     NotePadFixture pad("kept\nas it was");
     const QDateTime modified = QFileInfo(pad.notesPath()).lastModified();
-    typeText(pad.form().memo1, typed);
+    typeText(pad.controls().memo1, typed);
     QTest::qWait(20); // a rewrite would show as a later modification time
     pad.shell().SaveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, QList<int>{0});
@@ -116,7 +116,7 @@ void tst_SessionEnd::failedSaveEndsWithError()
     NotePadFixture pad(std::nullopt);
     QVERIFY(QDir().mkdir(pad.notesPath()));
     const QString typed(4000, u'x');
-    pad.form().memo1->insertPlainText(typed);
+    pad.controls().memo1->insertPlainText(typed);
     if (outOfMemory) {
         QVERIFY(QDir().rmdir(pad.notesPath()));
         failingAllocationSize = size_t(typed.size()); // the bytes to save
@@ -131,7 +131,7 @@ void tst_SessionEnd::failedSaveEndsWithError()
 void tst_SessionEnd::checkpointSavesAndGoesOn()
 {
     NotePadFixture pad("old\r\n");
-    typeText(pad.form().memo1, "new");
+    typeText(pad.controls().memo1, "new");
     pad.shell().SaveCheckpoint(pad.form());
     QVERIFY(pad.EndStatuses.isEmpty());
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
@@ -141,7 +141,7 @@ void tst_SessionEnd::checkpointSavesAndGoesOn()
     pad.shell().SaveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QVERIFY(!QFile::exists(pad.notesPath()));
-    typeText(pad.form().memo1, "!");
+    typeText(pad.controls().memo1, "!");
     pad.shell().SaveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, (QList<int>{0, 0}));
     QCOMPARE(pad.notesBytes(), "old\r\nnew!");
@@ -164,7 +164,7 @@ void tst_SessionEnd::quitWithWindowShownSavesAndEnds()
     QFETCH(QList<int>, endStatuses);
     QFETCH(QByteArray, expectedFile);
     NotePadFixture pad("old\r\n");
-    typeText(pad.form().memo1, "new");
+    typeText(pad.controls().memo1, "new");
     if (windowClosedFirst)
         QVERIFY(pad.form().close());
     emit static_cast<TApplication*>(QCoreApplication::instance())->quitRequested();
@@ -183,7 +183,7 @@ void tst_SessionEnd::terminationSignalSaves()
 {
     QFETCH(int, signalNumber);
     NotePadFixture pad("old\r\n");
-    typeText(pad.form().memo1, "new");
+    typeText(pad.controls().memo1, "new");
     std::raise(signalNumber);
     QTRY_COMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
@@ -213,7 +213,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(writtenByOthers);
     }
-    typeText(pad.form().memo1, "typed");
+    typeText(pad.controls().memo1, "typed");
     const QByteArray said = standardErrorOf([&] { pad.shell().SaveIfChangedAndEnd(pad.form()); });
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), loaded.value_or("") + "typed");

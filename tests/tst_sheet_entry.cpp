@@ -58,7 +58,7 @@ QString rawText(const TMemo* sheet)
 // Saves through the close button and returns the bytes written.
 QByteArray saveAndEnd(NotePadFixture& pad)
 {
-    pad.click(pad.form().Image12);
+    pad.click(pad.controls().Image12);
     return pad.notesBytes();
 }
 
@@ -135,7 +135,7 @@ void tst_SheetEntry::enteredTextComesBackAsShown()
     QByteArray written;
     {
         NotePadFixture pad(QByteArray(), codePage);
-        TMemo* sheet = pad.form().memo1;
+        TMemo* sheet = pad.controls().memo1;
         enter(sheet, entry, input);
         shown = rawText(sheet);
         written = saveAndEnd(pad);
@@ -145,7 +145,7 @@ void tst_SheetEntry::enteredTextComesBackAsShown()
 
     // The next start shows the same text; a last line without a break gains one.
     NotePadFixture next(written, codePage);
-    const QString loaded = rawText(next.form().memo1);
+    const QString loaded = rawText(next.controls().memo1);
     if (shown.endsWith(QChar::ParagraphSeparator))
         QCOMPARE(loaded, shown);
     else
@@ -188,7 +188,7 @@ void tst_SheetEntry::enterKeys()
     QByteArray written;
     {
         NotePadFixture pad;
-        TMemo* sheet = pad.form().memo1;
+        TMemo* sheet = pad.controls().memo1;
         QTest::keyClick(pad.window(), Qt::Key_A);
         QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
         QCOMPARE(sheet->y(), top); // one step for one press
@@ -198,7 +198,7 @@ void tst_SheetEntry::enterKeys()
     }
     QCOMPARE(written, saved);
     NotePadFixture next(written);
-    QCOMPARE(rawText(next.form().memo1), shown + QChar::ParagraphSeparator);
+    QCOMPARE(rawText(next.controls().memo1), shown + QChar::ParagraphSeparator);
 }
 
 // Keys whose text is a control character are commands: Ctrl+M (CR) and Ctrl+J (LF) neither
@@ -206,7 +206,7 @@ void tst_SheetEntry::enterKeys()
 void tst_SheetEntry::commandKeysTypeNothing()
 {
     NotePadFixture pad;
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QTest::keyClick(pad.window(), Qt::Key_A);
     QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_M, QStringLiteral("\r"), Qt::ControlModifier);
     QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_J, QStringLiteral("\n"), Qt::ControlModifier);

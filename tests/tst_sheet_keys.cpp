@@ -59,9 +59,9 @@ void tst_SheetKeys::arrowsAndEnterMoveSheet()
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, expectedTop);
     NotePadFixture pad("a\r\nb\r\nc\r\n");
-    pad.form().memo1->move(5, startTop);
+    pad.controls().memo1->move(5, startTop);
     QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
-    QCOMPARE(pad.form().memo1->y(), expectedTop);
+    QCOMPARE(pad.controls().memo1->y(), expectedTop);
     QCOMPARE(pad.state().ScrollSpeed, 1);
 }
 
@@ -83,17 +83,17 @@ void tst_SheetKeys::stepsSnapBackOntoLimits()
     QFETCH(int, afterFirst);
     QFETCH(int, afterSecond);
     NotePadFixture pad;
-    pad.form().memo1->move(5, startTop);
+    pad.controls().memo1->move(5, startTop);
     QTest::keyClick(pad.window(), Qt::Key(key));
-    QCOMPARE(pad.form().memo1->y(), afterFirst);
+    QCOMPARE(pad.controls().memo1->y(), afterFirst);
     QTest::keyClick(pad.window(), Qt::Key(key));
-    QCOMPARE(pad.form().memo1->y(), afterSecond);
+    QCOMPARE(pad.controls().memo1->y(), afterSecond);
 }
 
 void tst_SheetKeys::walksWholeSheetInLineSteps()
 {
     NotePadFixture pad;
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     for (int press = 1; press <= 95; ++press) {
         QTest::keyClick(pad.window(), Qt::Key_Down);
         QCOMPARE(sheet->y(), SheetHome - press * LineStep);
@@ -112,7 +112,7 @@ void tst_SheetKeys::enterAlsoStartsNewLine()
 {
     NotePadFixture pad("one\r\n");
     QTest::keyClick(pad.window(), Qt::Key_Return);
-    QCOMPARE(pad.form().memo1->y(), -1);
+    QCOMPARE(pad.controls().memo1->y(), -1);
     QCOMPARE(pad.form().SheetBytes(), "one\r\n\r\n");
 }
 
@@ -145,7 +145,7 @@ void tst_SheetKeys::speedKeys()
     pad.state().ScrollSpeed = startSpeed;
     QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
     QCOMPARE(pad.state().ScrollSpeed, expectedSpeed);
-    QCOMPARE(pad.form().memo1->y(), SheetHome);
+    QCOMPARE(pad.controls().memo1->y(), SheetHome);
 }
 
 void tst_SheetKeys::speedKeyIsAlsoTyped()
@@ -155,13 +155,13 @@ void tst_SheetKeys::speedKeyIsAlsoTyped()
     QTest::keyClick(pad.window(), Qt::Key_Minus, Qt::KeypadModifier);
     QTest::keyClick(pad.window(), Qt::Key_Plus, Qt::KeypadModifier);
     QCOMPARE(pad.state().ScrollSpeed, 2);
-    QCOMPARE(pad.form().memo1->toPlainText(), "+-+");
+    QCOMPARE(pad.controls().memo1->toPlainText(), "+-+");
 }
 
 void tst_SheetKeys::tabMovesFocusOnly()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     QTest::keyClick(pad.window(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.Edit1);
     QTest::keyClick(pad.window(), Qt::Key_Tab);
@@ -174,7 +174,7 @@ void tst_SheetKeys::tabMovesFocusOnly()
 void tst_SheetKeys::keysAfterAutoScrollTookFocus()
 {
     NotePadFixture pad("notes\r\n");
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image10);
     pad.effectiveTick();
     QCOMPARE(QApplication::focusWidget(), form.Edit1);

@@ -6,8 +6,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTest>
+#include <QTextBlock>
 
 #include <csignal>
 #include <sys/stat.h>
@@ -53,7 +53,7 @@ private slots:
 void tst_SheetLoad::firstPaintShowsWhatStays()
 {
     NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QVERIFY(sheet->document()->blockCount() < 1000);
     const QImage first = pad.grab();
@@ -74,7 +74,7 @@ void tst_SheetLoad::startsAsAWholeLoadWould()
 {
     QFETCH(QByteArray, notes);
     NotePadFixture pad(notes);
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QVERIFY(!sheet->loadPending());
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
     // The caret after the last line break, nothing selected, the first line at the top.
@@ -110,7 +110,7 @@ void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText()
     QFETCH(QByteArray, added);
     QGuiApplication::clipboard()->setText("pasted");
     NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QTest::keyClick(sheet, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
     QVERIFY(!sheet->loadPending());
@@ -127,8 +127,8 @@ void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText()
 void tst_SheetLoad::closeButtonBeforeFirstPaintSavesWholeText()
 {
     NotePadFixture pad(manyLines(), 1252, false);
-    QVERIFY(pad.form().memo1->loadPending());
-    pad.click(pad.form().Image12);
+    QVERIFY(pad.controls().memo1->loadPending());
+    pad.click(pad.controls().Image12);
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), manyLines());
 }
@@ -144,7 +144,7 @@ void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText()
 {
     QFETCH(bool, changed);
     NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     const ino_t before = inodeOf(pad.notesPath());
     if (changed)
@@ -159,7 +159,7 @@ void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText()
 void tst_SheetLoad::terminationSignalBeforeFirstPaintSavesWholeText()
 {
     NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QTest::keyClick(sheet, Qt::Key_Y);
     std::raise(SIGTERM);
@@ -170,13 +170,13 @@ void tst_SheetLoad::terminationSignalBeforeFirstPaintSavesWholeText()
 void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
 {
     NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
-    QTimerEvent tick(pad.form().ta->timerId());
-    QCoreApplication::sendEvent(pad.form().ta, &tick);
+    QTimerEvent tick(pad.controls().ta->timerId());
+    QCoreApplication::sendEvent(pad.controls().ta, &tick);
     QCOMPARE(sheet->y(), SheetHome);
     // Once acted on, the ticker moves the whole text.
-    pad.click(pad.form().Image10);
+    pad.click(pad.controls().Image10);
     QVERIFY(!sheet->loadPending());
     pad.effectiveTick();
     QCOMPARE(sheet->y(), SheetHome - 1);
@@ -186,7 +186,7 @@ void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
 void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
 {
     NotePadFixture pad;
-    TMemo* sheet = pad.form().memo1;
+    TMemo* sheet = pad.controls().memo1;
     try {
         SheetFiller filler(*sheet);
         for (int i = 1; i <= 1000; ++i)

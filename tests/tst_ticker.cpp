@@ -42,9 +42,9 @@ void tst_Ticker::onlyNewMillisecondsCount()
     pad.state().AutoScroll = 1;
     for (int millisecond : milliseconds) {
         pad.Clock.Millisecond = millisecond;
-        pad.form().taTimer();
+        pad.tick();
     }
-    QCOMPARE(pad.form().memo1->y(), expectedTop);
+    QCOMPARE(pad.controls().memo1->y(), expectedTop);
     QCOMPARE(pad.state().LastTickMsec, milliseconds.last());
 }
 
@@ -71,7 +71,7 @@ void tst_Ticker::autoScroll()
     QFETCH(int, expectedTop);
     QFETCH(int, stillRunning);
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image10);
     form.memo1->move(5, startTop);
     pad.state().ScrollSpeed = speed;
@@ -91,7 +91,7 @@ void tst_Ticker::autoScroll()
 void tst_Ticker::speedZeroStillTakesFocus()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.state().ScrollSpeed = 0;
     pad.click(form.Image10);
     for (int tick = 0; tick < 3; ++tick) {
@@ -106,7 +106,7 @@ void tst_Ticker::speedZeroStillTakesFocus()
 void tst_Ticker::marqueeMakesFullPass()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image13);
     QList<int> lefts;
     for (int tick = 0; tick < 621; ++tick) {
@@ -124,7 +124,7 @@ void tst_Ticker::marqueeMakesFullPass()
 void tst_Ticker::marqueeAndAutoScrollShareTick()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image13);
     pad.click(form.Image10);
     pad.effectiveTick();
@@ -135,10 +135,10 @@ void tst_Ticker::marqueeAndAutoScrollShareTick()
 void tst_Ticker::idleTickOnlyRecordsTime()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     const QImage before = pad.grab();
     pad.Clock.Millisecond = 777;
-    form.taTimer();
+    pad.tick();
     QCOMPARE(pad.state().LastTickMsec, 777);
     QCOMPARE(QApplication::focusWidget(), form.memo1);
     QCOMPARE(pad.grab(), before);
@@ -147,7 +147,7 @@ void tst_Ticker::idleTickOnlyRecordsTime()
 void tst_Ticker::stoppedAutoScrollLeavesSheet()
 {
     NotePadFixture pad;
-    TForm1& form = pad.form();
+    const FormControls& form = pad.controls();
     pad.click(form.Image10);
     pad.effectiveTick();
     pad.click(form.Image11);

@@ -59,7 +59,7 @@ PictureButton* createButton(QWidget* parent, const QString& name, const QRect& g
 TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
                const store::CodePage& codePage)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
-    , State(state)
+    , state_(state)
     , host_(host)
     , clock_(clock)
 {
@@ -179,7 +179,7 @@ void TForm1::ShowCentred()
 
 void TForm1::FormCreate()
 {
-    State.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
+    state_.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
     {
         SheetFiller filler(*memo1);
         host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
@@ -236,10 +236,10 @@ void TForm1::Image10MouseDown()
 
 void TForm1::Image10MouseUp()
 {
-    State.ResetClicks = 0;
+    state_.ResetClicks = 0;
     Image10->move(6, 2);
     Image10->copyPictureFrom(*Image5);
-    State.AutoScroll = 1;
+    state_.AutoScroll = 1;
     Image11->copyPictureFrom(*Image6);
 }
 
@@ -250,10 +250,10 @@ void TForm1::Image11MouseDown()
 
 void TForm1::Image11MouseUp()
 {
-    State.ResetClicks = 0;
+    state_.ResetClicks = 0;
     Image11->move(30, 2);
     Image11->copyPictureFrom(*Image7);
-    State.AutoScroll = 0;
+    state_.AutoScroll = 0;
     Image10->copyPictureFrom(*Image4);
 }
 
@@ -264,7 +264,7 @@ void TForm1::Image12MouseDown()
 
 void TForm1::Image12MouseUp()
 {
-    State.ResetClicks = 0;
+    state_.ResetClicks = 0;
     Image12->move(54, 2);
     host_.CloseWithSave(*this);
 }
@@ -276,14 +276,14 @@ void TForm1::Image13MouseDown()
 
 void TForm1::Image13MouseUp()
 {
-    State.ResetClicks = 0;
+    state_.ResetClicks = 0;
     Image13->move(74, 7);
-    if (State.MarqueeOn == 0) {
-        State.MarqueeOn = 1;
+    if (state_.MarqueeOn == 0) {
+        state_.MarqueeOn = 1;
         Panel3->move(0, Panel3->y());
         Image16->move(MarqueeParkLeft, Image16->y());
     } else {
-        State.MarqueeOn = 0;
+        state_.MarqueeOn = 0;
         Panel3->move(MarqueeParkLeft, Panel3->y());
     }
 }
@@ -296,11 +296,11 @@ void TForm1::Image14MouseDown()
 void TForm1::Image14MouseUp()
 {
     Image14->move(105, 38);
-    State.ResetClicks = State.ResetClicks + 1;
-    if (State.ResetClicks == 2) {
+    state_.ResetClicks = state_.ResetClicks + 1;
+    if (state_.ResetClicks == 2) {
         setSheetTop(SheetHome);
         memo1->clearText();
-        State.ResetClicks = 0;
+        state_.ResetClicks = 0;
     }
 }
 
@@ -311,10 +311,10 @@ void TForm1::Image15MouseDown()
 
 void TForm1::Image15MouseUp()
 {
-    State.ResetClicks = 0;
+    state_.ResetClicks = 0;
     Image15->move(105, 12);
     Image11->copyPictureFrom(*Image7);
-    State.AutoScroll = 0;
+    state_.AutoScroll = 0;
     Image10->copyPictureFrom(*Image4);
     setSheetTop(SheetHome);
 }
@@ -339,10 +339,10 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::FormKeyDown(int key)
 {
-    if (key == VirtualKey::KeypadPlus && State.ScrollSpeed <= 10)
-        State.ScrollSpeed = State.ScrollSpeed + 1;
-    if (key == VirtualKey::KeypadMinus && State.ScrollSpeed >= 1)
-        State.ScrollSpeed = State.ScrollSpeed - 1;
+    if (key == VirtualKey::KeypadPlus && state_.ScrollSpeed <= 10)
+        state_.ScrollSpeed = state_.ScrollSpeed + 1;
+    if (key == VirtualKey::KeypadMinus && state_.ScrollSpeed >= 1)
+        state_.ScrollSpeed = state_.ScrollSpeed - 1;
 }
 
 // The limits are tested before the step, so a step may pass a limit and the next press
@@ -361,21 +361,21 @@ void TForm1::memo1KeyDown(int key)
 void TForm1::taTimer()
 {
     const int millisecond = clock_.millisecondOfSecond();
-    if (millisecond == State.LastTickMsec)
+    if (millisecond == state_.LastTickMsec)
         return;
-    State.LastTickMsec = millisecond;
+    state_.LastTickMsec = millisecond;
 
-    if (State.AutoScroll == 1) {
+    if (state_.AutoScroll == 1) {
         Edit1->setFocus();
         if (sheetTop() > SheetFloor)
-            setSheetTop(sheetTop() - State.ScrollSpeed);
+            setSheetTop(sheetTop() - state_.ScrollSpeed);
         if (sheetTop() <= SheetFloor) {
-            State.AutoScroll = 0;
+            state_.AutoScroll = 0;
             setSheetTop(SheetParked);
             ApplyLook(Look::LookStopped);
         }
     }
-    if (State.MarqueeOn == 1) {
+    if (state_.MarqueeOn == 1) {
         if (Image16->x() <= MarqueeWrapLeft)
             Image16->move(MarqueeParkLeft, Image16->y());
         Image16->move(Image16->x() - 1, Image16->y());

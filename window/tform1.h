@@ -52,6 +52,11 @@ public:
     // The sheet's text as the bytes of the notes file.
     std::string SheetBytes();
 
+protected:
+    // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
     // Picture buttons act on release; a press only pushes the picture 2 pixels right and down.
     void Image10MouseDown();    // pushes the play button
     void Image10MouseUp();      // play: lights it, unlights stop, starts auto-scroll
@@ -68,8 +73,6 @@ public:
     void FormKeyDown(int key);  // sees every key first: keypad plus and minus set the speed
     void memo1KeyDown(int key); // the sheet's keys: Up, Down and Enter move it by a line
     void taTimer(); // every tick of ta: moves the auto-scrolling sheet and the credit line
-
-    NoteWindowState& State; // speed, auto-scroll and marquee flags, reset clicks, last tick
 
     // The controls, in creation order, which is their stacking order: later ones lie on top.
     TImage* Image1;         // the background of the whole window, beneath everything
@@ -96,11 +99,8 @@ public:
                             // sheet auto-scrolls, so typing cannot disturb it
     QTimer* ta;             // the 100 ms ticker that calls taTimer
 
-protected:
-    // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    NoteWindowState& state_; // speed, auto-scroll and marquee flags, reset clicks, last tick
 
-private:
     void createControls(const store::CodePage& codePage); // every control, in stacking order
     void nameControls();              // gives each control its design name as its object name
     void describeForAssistiveTools(); // names the sheet, hides what is not meant to be read

@@ -138,9 +138,9 @@ void tst_HighDensity::keysMoveTheSheetByLogicalLines()
     const QList<int> before = lineTops(pad.grab());
     QCOMPARE(before.size(), 3);
 
-    QTest::keyClick(pad.form().memo1, Qt::Key_Down);
+    QTest::keyClick(pad.controls().memo1, Qt::Key_Down);
 
-    QCOMPARE(pad.form().memo1->y(), SheetHome - LineStep);
+    QCOMPARE(pad.controls().memo1->y(), SheetHome - LineStep);
     QTRY_COMPARE(lineTops(pad.grab()), QList<int>({before[0], before[1]}));
 }
 
