@@ -37,7 +37,7 @@ CommandLineRequest mistake(std::string_view argument)
 
 } // namespace
 
-CommandLineRequest ReadCommandLine(std::span<const char* const> arguments)
+CommandLineRequest readCommandLine(std::span<const char* const> arguments)
 {
     for (std::size_t index = 0; index < arguments.size(); ++index) {
         const std::string_view argument = arguments[index];

@@ -18,4 +18,4 @@ struct CommandLineRequest {
 // -v/--version the version, both ending with status 0; the first of them wins. Besides those
 // only "-session ID" passes, which the toolkit takes when a session manager restarts the
 // program. Anything else prints what is wrong and the usage to standard error, status 2.
-CommandLineRequest ReadCommandLine(std::span<const char* const> arguments);
+CommandLineRequest readCommandLine(std::span<const char* const> arguments);

@@ -18,12 +18,12 @@ bool x11UnderWayland()
 
 } // namespace
 
-bool DisplayAvailable()
+bool displayAvailable()
 {
     return hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM");
 }
 
-void PrepareDesktopPlatform()
+void prepareDesktopPlatform()
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
@@ -31,7 +31,7 @@ void PrepareDesktopPlatform()
         qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
-void IntegrateWithDesktop()
+void integrateWithDesktop()
 {
     QGuiApplication::setDesktopFileName(DesktopEntryName);
 }

@@ -4,21 +4,21 @@
 
 #include <new>
 
-std::string ErrorMessage(const std::exception& error)
+std::string errorMessage(const std::exception& error)
 {
     if (dynamic_cast<const std::bad_alloc*>(&error))
         return "Out of memory";
     return error.what();
 }
 
-QString ReportText(const QString& message)
+QString reportText(const QString& message)
 {
     if (!message.isEmpty() && message.back() > u'.')
         return message + u'.';
     return message;
 }
 
-QString ApplicationTitle(const QString& executablePath)
+QString applicationTitle(const QString& executablePath)
 {
     const QString fileName = QFileInfo(executablePath).fileName();
     const QString name = fileName.left(fileName.indexOf(u'.'));

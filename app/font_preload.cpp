@@ -4,7 +4,7 @@
 
 #include <thread>
 
-void StartLoadingFontConfiguration()
+void startLoadingFontConfiguration()
 {
     // FcInit is safe to race: of two loads at once, one is kept and the other dropped.
     std::thread([] { FcInit(); }).detach();

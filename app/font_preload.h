@@ -4,4 +4,4 @@
 // overlaps the toolkit's start-up instead of delaying the window: the sheet needs its font
 // before the window is shown, and reading the configuration is the largest single cost of
 // starting. Call first thing; the toolkit later finds the configuration loaded.
-void StartLoadingFontConfiguration();
+void startLoadingFontConfiguration();

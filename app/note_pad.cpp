@@ -14,27 +14,27 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
     // Closing the window through the window manager ends without saving; the end of the
     // session and a request to terminate save what changed, so typed notes are not lost.
     QObject::connect(&terminationSignals_, &TerminationSignals::received,
-                     [this] { shell_.SaveIfChangedAndEnd(form_); });
+                     [this] { shell_.saveIfChangedAndEnd(form_); });
     // The session manager asks for the notes both at a checkpoint, after which the session
     // goes on, and before it ends, when the end may still be called off: neither ends the
     // program.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form_,
-                     [this] { shell_.SaveCheckpoint(form_); });
+                     [this] { shell_.saveCheckpoint(form_); });
     // The window manager's close hides the window before the event loop is asked to end;
     // a request to end while the window is shown, or before it ever was (the start-up
     // message still open), is the end of the session.
     QObject::connect(&application, &TApplication::quitRequested, &form_, [this] {
         if (form_.isVisible() || !shown_)
-            shell_.SaveIfChangedAndEnd(form_);
+            shell_.saveIfChangedAndEnd(form_);
     });
 }
 
-void NotePad::Start()
+void NotePad::start()
 {
     // Creation is inside no event, so its errors are reported here, before the window shows.
     runHandler([this] { form_.FormCreate(); });
-    form_.ShowCentred();
+    form_.showCentred();
     shown_ = true;
     // The event loop runs next: from now on a termination signal saves what was typed.
-    terminationSignals_.Deliver();
+    terminationSignals_.deliver();
 }

@@ -23,12 +23,12 @@ public:
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
     // from then on termination signals save what changed. The event loop must run next.
-    void Start();
+    void start();
 
-    TForm1& Form() { return form_; }
-    NoteWindowState& State() { return state_; }
-    NotesShell& Shell() { return shell_; }
-    const HintController& Hints() const { return hints_; }
+    TForm1& form() { return form_; }
+    NoteWindowState& state() { return state_; }
+    NotesShell& shell() { return shell_; }
+    const HintController& hints() const { return hints_; }
 
 private:
     NoteWindowState state_;

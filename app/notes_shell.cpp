@@ -43,26 +43,26 @@ void NotesShell::save(const std::string& bytes)
 void NotesShell::CloseWithSave(TForm1& form)
 {
     form.ApplyLook(Look::LookClosing);
-    save(form.SheetBytes());
+    save(form.sheetBytes());
     endProcess_(0);
 }
 
-void NotesShell::SaveIfChangedAndEnd(TForm1& form)
+void NotesShell::saveIfChangedAndEnd(TForm1& form)
 {
-    endProcess_(SaveIfChangedOrComplain(form) ? 0 : 1);
+    endProcess_(saveIfChangedOrComplain(form) ? 0 : 1);
 }
 
-void NotesShell::SaveCheckpoint(TForm1& form)
+void NotesShell::saveCheckpoint(TForm1& form)
 {
-    SaveIfChangedOrComplain(form);
+    saveIfChangedOrComplain(form);
 }
 
-bool NotesShell::SaveIfChangedOrComplain(TForm1& form)
+bool NotesShell::saveIfChangedOrComplain(TForm1& form)
 {
     // Every error, running out of memory included: one that escaped would leave the program
     // running although it was asked to end.
     try {
-        const std::string bytes = form.SheetBytes();
+        const std::string bytes = form.sheetBytes();
         if (TextDigest::of(bytes) != stored_.value()) {
             save(bytes);
             stored_ = TextDigest();
@@ -70,7 +70,7 @@ bool NotesShell::SaveIfChangedOrComplain(TForm1& form)
         }
         return true;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "mernot: %s\n", ErrorMessage(error).c_str());
+        std::fprintf(stderr, "mernot: %s\n", errorMessage(error).c_str());
         return false;
     }
 }

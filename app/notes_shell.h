@@ -26,15 +26,15 @@ public:
     // Ends the process when the session ends: saves first if the sheet differs from what
     // was loaded or last saved, so an untouched file is never rewritten. Nobody is left to
     // read a message box then, so a failed save goes to standard error and ends with status 1.
-    void SaveIfChangedAndEnd(TForm1& form);
+    void saveIfChangedAndEnd(TForm1& form);
     // The session's checkpoint: saves as SaveIfChangedAndEnd does and goes on. The session
     // manager waits for the answer, so a failure goes to standard error, not to a message
     // box; the sheet still counts as changed, and the next save tries again.
-    void SaveCheckpoint(TForm1& form);
+    void saveCheckpoint(TForm1& form);
 
 private:
     // False, with the error on standard error, when the save fails.
-    bool SaveIfChangedOrComplain(TForm1& form);
+    bool saveIfChangedOrComplain(TForm1& form);
     // Saves bytes. When the file on disk holds text this window has not shown (the load
     // stopped part-way, or someone else wrote the file since), the store keeps that file
     // as a backup first, and standard error says so.

@@ -20,34 +20,34 @@ namespace {
 int runNotePad(int argc, char** argv)
 {
     // Until the window is up, a termination signal ends the program whatever it waits for.
-    TerminationSignals::EndProcessAtOnce();
-    StartLoadingFontConfiguration();
-    PrepareDesktopPlatform();
+    TerminationSignals::endProcessAtOnce();
+    startLoadingFontConfiguration();
+    prepareDesktopPlatform();
     TApplication application(argc, argv);
-    LoadToolkitTranslation(application);
-    IntegrateWithDesktop();
+    loadToolkitTranslation(application);
+    integrateWithDesktop();
     installPictureButtonAccessibility();
     const SystemClock clock;
     // The close button ends the process at once: nothing of the window needs tearing down.
     NotePad notePad(application, clock, store::CodePage::system(),
                     [](int status) { std::_Exit(status); });
-    notePad.Start();
+    notePad.start();
     application.exec();
     return 0;
 }
 
 } // namespace
 
-int RunProgram(int argc, char** argv)
+int runProgram(int argc, char** argv)
 {
     const CommandLineRequest request =
-        ReadCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
+        readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
     if (!request.startProgram) {
         std::fputs(request.output.c_str(), stdout);
         std::fputs(request.errors.c_str(), stderr);
         return request.exitStatus;
     }
-    if (!DisplayAvailable()) {
+    if (!displayAvailable()) {
         std::fputs("mernot: no display: start Mernot from a graphical session (DISPLAY or "
                    "WAYLAND_DISPLAY is not set).\n",
                    stderr);

@@ -20,13 +20,13 @@ TApplication::TApplication(int& argc, char** argv)
     , reporter_(showMessageBox)
 {
     setApplicationName("mernot");
-    setApplicationDisplayName(ApplicationTitle(applicationFilePath()));
-    setHandlerErrorSink([this](const std::exception& error) { HandleException(error); });
+    setApplicationDisplayName(applicationTitle(applicationFilePath()));
+    setHandlerErrorSink([this](const std::exception& error) { handleException(error); });
 }
 
-void TApplication::HandleException(const std::exception& error)
+void TApplication::handleException(const std::exception& error)
 {
-    reporter_(ReportText(QString::fromLocal8Bit(ErrorMessage(error))), Title());
+    reporter_(reportText(QString::fromLocal8Bit(errorMessage(error))), title());
 }
 
 bool TApplication::event(QEvent* event)
@@ -41,7 +41,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event)
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        HandleException(error);
+        handleException(error);
         return false;
     }
 }

@@ -17,12 +17,12 @@ public:
     TApplication(int& argc, char** argv);
 
     // The application's title, shown as the caption of error messages and by the desktop.
-    QString Title() const { return applicationDisplayName(); }
+    QString title() const { return applicationDisplayName(); }
 
     // Reports error as every escaped error is reported.
-    void HandleException(const std::exception& error);
+    void handleException(const std::exception& error);
     // Replaces the message box, for tests.
-    void SetReporter(Reporter reporter) { reporter_ = std::move(reporter); }
+    void setReporter(Reporter reporter) { reporter_ = std::move(reporter); }
 
     // The last resort behind the handler guard (window/handler_guard.h): the window's own
     // handlers report their errors at their call sites, so an error gets here only from code

@@ -39,7 +39,7 @@ void setHandlers(void (*handler)(int), int flags = 0)
 
 } // namespace
 
-void TerminationSignals::EndProcessAtOnce()
+void TerminationSignals::endProcessAtOnce()
 {
     setHandlers(endAtOnce);
 }
@@ -61,7 +61,7 @@ TerminationSignals::~TerminationSignals()
     signalPipe[0] = signalPipe[1] = -1;
 }
 
-void TerminationSignals::Deliver()
+void TerminationSignals::deliver()
 {
     setHandlers(writeToPipe, SA_RESTART);
 }

@@ -11,14 +11,14 @@ class QSocketNotifier;
 // box) a signal ends the process at once with status 0: nothing can have been typed yet, and
 // a load that blocks, or a message box nobody answers, must not keep the program from ending.
 //
-// Once Deliver() has run, the handler only writes a byte into a pipe and the event loop
+// Once deliver() has run, the handler only writes a byte into a pipe and the event loop
 // turns it into received() on the main thread, where saving is safe.
 class TerminationSignals : public QObject {
     Q_OBJECT
 
 public:
     // Makes both signals end the process at once; call first thing, before anything can block.
-    static void EndProcessAtOnce();
+    static void endProcessAtOnce();
 
     explicit TerminationSignals(QObject* parent = nullptr);
     // Gives both signals back their default action.
@@ -26,7 +26,7 @@ public:
 
     // From now on both signals are delivered as received(). Call right before the event loop
     // runs: a signal that comes in between waits in the pipe for the loop.
-    void Deliver();
+    void deliver();
 
 signals:
     void received();

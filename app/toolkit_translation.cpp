@@ -4,7 +4,7 @@
 #include <QLocale>
 #include <QTranslator>
 
-bool LoadToolkitTranslation(QCoreApplication& application)
+bool loadToolkitTranslation(QCoreApplication& application)
 {
     // Owned by application, which must keep it for as long as it translates.
     auto* translator = new QTranslator(&application);

@@ -7,4 +7,4 @@
 // sheet's context menu. They come from Qt's translations folder ("qtbase_<language>.qm",
 // Debian's qt6-translations-l10n). Returns whether one was found; without one those words
 // stay English.
-bool LoadToolkitTranslation(QCoreApplication& application);
+bool loadToolkitTranslation(QCoreApplication& application);

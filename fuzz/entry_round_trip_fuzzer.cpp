@@ -59,20 +59,6 @@ QString textOf(std::string_view bytes, bool utf16)
     return text;
 }
 
-// What a save writes of the sheet's text, as the sheet converts it: each line break as
-// CR LF, each other character as its byte in the code page.
-std::string savedBytes(const QString& sheet, const store::CodePage& page)
-{
-    std::string bytes;
-    for (const QChar character : sheet) {
-        if (character == QChar::ParagraphSeparator)
-            bytes += "\r\n";
-        else
-            bytes += page.fromUnicode(character.unicode());
-    }
-    return bytes;
-}
-
 // What the sheet holds after a load of bytes: each line, decoded, and its line break.
 QString loadedSheet(std::string_view bytes, const store::CodePage& page)
 {
@@ -112,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QString entered = filterEntry(text, page);
     require(filterEntry(entered, page) == entered, "filtering the filtered text changes it");
-    const std::string bytes = savedBytes(entered, page);
+    const std::string bytes = encodeSheetText(entered, page);
     require(hasSavedForm(bytes), "the saved bytes have a lone CR, an LF without CR or a byte 26");
     QString expected = entered;
     if (!expected.isEmpty() && !expected.endsWith(QChar::ParagraphSeparator))

@@ -56,10 +56,15 @@ ssize_t readSome(int fd, char* buffer, size_t size)
     return n;
 }
 
-bool writeAll(int fd, std::string_view bytes)
+namespace {
+
+// Hands write what is left of bytes, and how much went before it, until every byte is
+// taken. False with errno set on failure, ENOSPC when the file takes nothing.
+template <typename Write> bool writeEvery(std::string_view bytes, Write write)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(bytes.substr(done), done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -69,28 +74,25 @@ bool writeAll(int fd, std::string_view bytes)
             errno = ENOSPC;
             return false;
         }
-        bytes.remove_prefix(static_cast<size_t>(n));
+        done += static_cast<size_t>(n);
     }
     return true;
 }
 
+} // namespace
+
+bool writeAll(int fd, std::string_view bytes)
+{
+    return writeEvery(bytes, [fd](std::string_view rest, size_t) {
+        return ::write(fd, rest.data(), rest.size());
+    });
+}
+
 bool writeAllAt(int fd, std::string_view bytes, off_t offset)
 {
-    while (!bytes.empty()) {
-        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0) {
-            errno = ENOSPC;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-        offset += n;
-    }
-    return true;
+    return writeEvery(bytes, [fd, offset](std::string_view rest, size_t done) {
+        return ::pwrite(fd, rest.data(), rest.size(), offset + static_cast<off_t>(done));
+    });
 }
 
 bool statOf(int fd, struct stat& info)

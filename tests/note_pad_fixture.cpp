@@ -65,13 +65,13 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
         if (file.open(QIODevice::WriteOnly))
             file.write(*notes);
     }
-    application().SetReporter([this](const QString& text, const QString& caption) {
+    application().setReporter([this](const QString& text, const QString& caption) {
         Reports.append(caption + ": " + text);
     });
     pad_ = std::make_unique<NotePad>(application(), Clock, codePage_,
                                      [this](int status) { EndStatuses.append(status); });
-    controls_ = std::make_unique<FormControls>(pad_->Form());
-    pad_->Start();
+    controls_ = std::make_unique<FormControls>(pad_->form());
+    pad_->start();
     // Tests that depend on the keyboard focus then fail on their own assertions.
     if (waitForWindow && !QTest::qWaitForWindowActive(window()))
         qWarning("The note window did not become active");

@@ -68,11 +68,11 @@ public:
     NotePadFixture(const NotePadFixture&) = delete;
     NotePadFixture& operator=(const NotePadFixture&) = delete;
 
-    TForm1& form() { return pad_->Form(); }
+    TForm1& form() { return pad_->form(); }
     const FormControls& controls() const { return *controls_; }
-    NoteWindowState& state() { return pad_->State(); }
-    NotesShell& shell() { return pad_->Shell(); }
-    const HintController& hints() const { return pad_->Hints(); }
+    NoteWindowState& state() { return pad_->state(); }
+    NotesShell& shell() { return pad_->shell(); }
+    const HintController& hints() const { return pad_->hints(); }
     QWindow* window() { return form().windowHandle(); }
 
     QString notesPath() const { return dir_.filePath("Mernot.dat"); }

@@ -69,7 +69,7 @@ void tst_Application::reportTextEndsWithFullStop()
 {
     QFETCH(QString, message);
     QFETCH(QString, text);
-    QCOMPARE(ReportText(message), text);
+    QCOMPARE(reportText(message), text);
 }
 
 void tst_Application::titleFromExecutableName_data()
@@ -96,14 +96,14 @@ void tst_Application::titleFromExecutableName()
 {
     QFETCH(QString, path);
     QFETCH(QString, title);
-    QCOMPARE(ApplicationTitle(path), title);
+    QCOMPARE(applicationTitle(path), title);
 }
 
 void tst_Application::reportsErrorsEscapingHandlersAndGoesOn()
 {
     auto* application = static_cast<TApplication*>(QCoreApplication::instance());
     QStringList reports;
-    application->SetReporter([&](const QString& text, const QString& caption) {
+    application->setReporter([&](const QString& text, const QString& caption) {
         reports.append(caption + ": " + text);
     });
     FailingReceiver receiver;
@@ -111,7 +111,7 @@ void tst_Application::reportsErrorsEscapingHandlersAndGoesOn()
     bool loopWentOn = false;
     QTimer::singleShot(0, [&] { loopWentOn = true; });
     QTRY_VERIFY(loopWentOn);
-    QCOMPARE(reports, QStringList{application->Title() + ": Handler failed."});
+    QCOMPARE(reports, QStringList{application->title() + ": Handler failed."});
 }
 
 void tst_Application::reportsErrorsOfGuardedHandlers_data()
@@ -129,7 +129,7 @@ void tst_Application::reportsErrorsOfGuardedHandlers()
     QFETCH(QString, report);
     auto* application = static_cast<TApplication*>(QCoreApplication::instance());
     QStringList reports;
-    application->SetReporter([&](const QString& text, const QString&) { reports.append(text); });
+    application->setReporter([&](const QString& text, const QString&) { reports.append(text); });
     bool stepAfterError = false;
     runHandler([&] {
         if (outOfMemory)

@@ -300,7 +300,7 @@ void tst_NoteWindow::sheetKeepsEveryByte()
     }
     for (int codePage : {1251, 1252, 1253, 874}) {
         NotePadFixture pad(line + "\r\n\r\n" + line + "\r\n", codePage);
-        QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()),
+        QCOMPARE(QByteArray::fromStdString(pad.form().sheetBytes()),
                  line + "\r\n\r\n" + line + "\r\n");
     }
 }
@@ -311,7 +311,7 @@ void tst_NoteWindow::typedTextIsSavedInCodePage()
     typeText(pad.controls().memo1, "Привет");
     QTest::keyClick(pad.controls().memo1, Qt::Key_Return);
     QTest::keyClicks(pad.controls().memo1, "ok");
-    QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()), "\xcf\xf0\xe8\xe2\xe5\xf2\r\nok");
+    QCOMPARE(QByteArray::fromStdString(pad.form().sheetBytes()), "\xcf\xf0\xe8\xe2\xe5\xf2\r\nok");
 }
 
 void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons_data()

@@ -96,7 +96,7 @@ void tst_SessionEnd::savesOnlyChangedSheet()
     const QDateTime modified = QFileInfo(pad.notesPath()).lastModified();
     typeText(pad.controls().memo1, typed);
     QTest::qWait(20); // a rewrite would show as a later modification time
-    pad.shell().SaveIfChangedAndEnd(pad.form());
+    pad.shell().saveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), expectedFile);
     if (typed.isEmpty())
@@ -121,7 +121,7 @@ void tst_SessionEnd::failedSaveEndsWithError()
         QVERIFY(QDir().rmdir(pad.notesPath()));
         failingAllocationSize = size_t(typed.size()); // the bytes to save
     }
-    pad.shell().SaveIfChangedAndEnd(pad.form());
+    pad.shell().saveIfChangedAndEnd(pad.form());
     QCOMPARE(failingAllocationSize.load(), size_t(0));
     QCOMPARE(pad.EndStatuses, QList<int>{1});
     QCOMPARE(QFileInfo(pad.notesPath()).isDir(), !outOfMemory);
@@ -132,17 +132,17 @@ void tst_SessionEnd::checkpointSavesAndGoesOn()
 {
     NotePadFixture pad("old\r\n");
     typeText(pad.controls().memo1, "new");
-    pad.shell().SaveCheckpoint(pad.form());
+    pad.shell().saveCheckpoint(pad.form());
     QVERIFY(pad.EndStatuses.isEmpty());
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
 
     // The end of the session writes only what changed since.
     QVERIFY(QFile::remove(pad.notesPath()));
-    pad.shell().SaveIfChangedAndEnd(pad.form());
+    pad.shell().saveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QVERIFY(!QFile::exists(pad.notesPath()));
     typeText(pad.controls().memo1, "!");
-    pad.shell().SaveIfChangedAndEnd(pad.form());
+    pad.shell().saveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, (QList<int>{0, 0}));
     QCOMPARE(pad.notesBytes(), "old\r\nnew!");
 }
@@ -214,7 +214,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
         file.write(writtenByOthers);
     }
     typeText(pad.controls().memo1, "typed");
-    const QByteArray said = standardErrorOf([&] { pad.shell().SaveIfChangedAndEnd(pad.form()); });
+    const QByteArray said = standardErrorOf([&] { pad.shell().saveIfChangedAndEnd(pad.form()); });
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), loaded.value_or("") + "typed");
     const QString backup = pad.notesPath() + "~";

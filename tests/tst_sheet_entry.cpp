@@ -213,7 +213,7 @@ void tst_SheetEntry::commandKeysTypeNothing()
     QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_unknown, u"\x1a"_s, {});
     QTest::keyClick(pad.window(), Qt::Key_B);
     QCOMPARE(sheet->y(), SheetHome);
-    QCOMPARE(QByteArray::fromStdString(pad.form().SheetBytes()), "ab");
+    QCOMPARE(QByteArray::fromStdString(pad.form().sheetBytes()), "ab");
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetEntry)

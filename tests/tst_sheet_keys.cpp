@@ -113,7 +113,7 @@ void tst_SheetKeys::enterAlsoStartsNewLine()
     NotePadFixture pad("one\r\n");
     QTest::keyClick(pad.window(), Qt::Key_Return);
     QCOMPARE(pad.controls().memo1->y(), -1);
-    QCOMPARE(pad.form().SheetBytes(), "one\r\n\r\n");
+    QCOMPARE(pad.form().sheetBytes(), "one\r\n\r\n");
 }
 
 void tst_SheetKeys::speedKeys_data()

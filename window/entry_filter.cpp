@@ -33,3 +33,16 @@ QString filterEntry(const QString& text, const store::CodePage& codePage)
     }
     return result;
 }
+
+std::string encodeSheetText(const QString& rawText, const store::CodePage& codePage)
+{
+    std::string bytes;
+    bytes.reserve(size_t(rawText.size()) + size_t(rawText.count(QChar::ParagraphSeparator)));
+    for (const QChar character : rawText) {
+        if (character == QChar::ParagraphSeparator)
+            bytes += "\r\n";
+        else
+            bytes += codePage.fromUnicode(character.unicode());
+    }
+    return bytes;
+}

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace store {
 class CodePage;
 }
@@ -17,3 +19,7 @@ class CodePage;
 // - everything else, other control characters included, is kept.
 // Applying it twice changes nothing more.
 QString filterEntry(const QString& text, const store::CodePage& codePage);
+
+// The sheet's raw text as the bytes of the notes file: each paragraph separator as CR LF,
+// every other character as its byte in the code page ("?" for one it cannot hold).
+std::string encodeSheetText(const QString& rawText, const store::CodePage& codePage);

@@ -166,7 +166,7 @@ void TForm1::bindButtons()
     Image15->setHandlers([this] { Image15MouseDown(); }, [this] { Image15MouseUp(); });
 }
 
-void TForm1::ShowCentred()
+void TForm1::showCentred()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + std::max(0, (screen.width() - ClientWidth) / 2),
@@ -206,7 +206,7 @@ void TForm1::ApplyLook(Look look)
     }
 }
 
-std::string TForm1::SheetBytes()
+std::string TForm1::sheetBytes()
 {
     return memo1->bytes();
 }

@@ -43,14 +43,14 @@ public:
            const store::CodePage& codePage);
 
     // Shows the window at the centre of the primary screen with the sheet focused.
-    void ShowCentred();
+    void showCentred();
 
     // The window's creation handler: sets the speed to 1, then loads the notes into memo1.
     void FormCreate();
     // Copies the look's holder pictures into Image10 to Image12.
     void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
-    std::string SheetBytes();
+    std::string sheetBytes();
 
 protected:
     // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.

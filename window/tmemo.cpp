@@ -76,16 +76,7 @@ std::string TMemo::bytes()
 {
     finishLoad();
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
-    const QString text = document()->toRawText();
-    std::string bytes;
-    bytes.reserve(size_t(text.size()) + size_t(document()->blockCount()));
-    for (const QChar character : text) {
-        if (character == QChar::ParagraphSeparator)
-            bytes += "\r\n";
-        else
-            bytes += codePage_.fromUnicode(character.unicode());
-    }
-    return bytes;
+    return encodeSheetText(document()->toRawText(), codePage_);
 }
 
 void TMemo::clearText()

@@ -55,7 +55,7 @@ void tst_DesktopPlatform::findsADisplayOrAChosenPlatform()
     setVariable("DISPLAY", display);
     setVariable("QT_QPA_PLATFORM", platform);
 
-    QCOMPARE(DisplayAvailable(), available);
+    QCOMPARE(displayAvailable(), available);
 }
 
 void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
@@ -89,7 +89,7 @@ void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice()
     setVariable("DISPLAY", display);
     setVariable("QT_QPA_PLATFORM", platform);
 
-    PrepareDesktopPlatform();
+    prepareDesktopPlatform();
 
     QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), !expectedPlatform.isNull());
     QCOMPARE(qgetenv("QT_QPA_PLATFORM"), expectedPlatform);
@@ -97,7 +97,7 @@ void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice()
 
 void tst_DesktopPlatform::scalesByWholeFactors()
 {
-    PrepareDesktopPlatform();
+    prepareDesktopPlatform();
     QCOMPARE(QGuiApplication::highDpiScaleFactorRoundingPolicy(),
              Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
@@ -105,7 +105,7 @@ void tst_DesktopPlatform::scalesByWholeFactors()
 // The name the install rules give the desktop entry and the icon.
 void tst_DesktopPlatform::announcesTheInstalledDesktopEntry()
 {
-    IntegrateWithDesktop();
+    integrateWithDesktop();
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(MERNOT_DESKTOP_ID));
 }
 

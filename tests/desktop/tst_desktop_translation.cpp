@@ -58,7 +58,7 @@ void tst_DesktopTranslation::speaksTheUsersLanguage()
     QFETCH(QString, expected);
     QLocale::setDefault(QLocale(locale));
 
-    QCOMPARE(LoadToolkitTranslation(*QCoreApplication::instance()), found);
+    QCOMPARE(loadToolkitTranslation(*QCoreApplication::instance()), found);
     QCOMPARE(QCoreApplication::translate(context.toLatin1(), word.toLatin1()), expected);
 }
 

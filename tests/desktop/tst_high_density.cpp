@@ -146,7 +146,7 @@ void tst_HighDensity::keysMoveTheSheetByLogicalLines()
 
 int main(int argc, char** argv)
 {
-    PrepareDesktopPlatform();
+    prepareDesktopPlatform();
     return runWindowTest<tst_HighDensity>(argc, argv);
 }
 

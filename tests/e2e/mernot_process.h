@@ -51,6 +51,8 @@ public:
     WindowShot grab() const;
 
     void sendSignal(int signal);
+    // The program's process id, 0 when it does not run.
+    qint64 processId() const { return process_.processId(); }
     bool waitForExit();
     // True when the program ended by itself with the given status.
     bool exitedWith(int status) const;

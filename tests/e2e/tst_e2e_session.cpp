@@ -4,11 +4,11 @@
 #include "tests/e2e/image_match.h"
 #include "tests/e2e/session_manager.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,27 +21,43 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The file's time is set long ago, so that any rewrite shows.
-const QDateTime LongAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-
-bool setLongAgo(const QString& path)
+// What a write changes about a file: its inode (a save replaces the file), the time of its
+// content and that of its metadata, to the nanosecond. Read without touching the file, so
+// that the program sees no change made by anyone else.
+QByteArray versionOf(const QString& path)
 {
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite) &&
-           file.setFileTime(LongAgo, QFileDevice::FileModificationTime);
+    struct stat info;
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return "<missing>";
+    return QByteArray::number(qulonglong(info.st_ino)) + ' ' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
+           QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' +
+           QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
 }
 
-bool untouchedSinceLongAgo(const QString& path)
+// Starts the session manager and pad as its client, and waits until the client has
+// registered: the toolkit waits for the manager's answer while it starts. Empty, or what
+// went wrong.
+QString startInSession(SessionManager& manager, MernotProcess& pad, const QTemporaryDir& folder)
 {
-    return QFileInfo(path).lastModified().toUTC() == LongAgo;
+    if (!manager.start())
+        return manager.errorString();
+    pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
+    pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
+    if (!pad.start())
+        return pad.report();
+    if (!manager.waitForClient())
+        return manager.errorString() + pad.report();
+    return {};
 }
 
-// The write end of a FIFO, opened once the program has opened the read end: a writer that
-// never writes, so the program's read waits.
+// A writer that never writes, holding a FIFO open from before the program starts: the
+// program's open of the notes returns at once, and its read then waits for data.
 class SilentWriter {
 public:
     explicit SilentWriter(const QString& path)
-        : path_(path.toLocal8Bit())
+        : path_(path)
     {
     }
     ~SilentWriter()
@@ -49,16 +65,30 @@ public:
         if (fd_ >= 0)
             ::close(fd_);
     }
-    // Without blocking, opening for writing succeeds only once a reader has the FIFO open.
-    bool openOnceRead()
+    // Opened for reading and writing, which never waits for the other end; not handed on to
+    // the program, whose own open is what the test waits for.
+    bool open()
     {
+        fd_ = ::open(QFile::encodeName(path_).constData(), O_RDWR | O_CLOEXEC);
+        return fd_ >= 0;
+    }
+    // Waits until the process holds the FIFO open, as its load does.
+    bool waitUntilOpenedBy(qint64 pid) const
+    {
+        const QString target = QFileInfo(path_).canonicalFilePath();
+        const QDir descriptors(u"/proc/%1/fd"_s.arg(pid));
         return QTest::qWaitFor(
-            [this] { return (fd_ = ::open(path_.constData(), O_WRONLY | O_NONBLOCK)) >= 0; },
+            [&] {
+                const QFileInfoList links = descriptors.entryInfoList(QDir::System);
+                return std::any_of(links.begin(), links.end(), [&](const QFileInfo& link) {
+                    return link.symLinkTarget() == target;
+                });
+            },
             20000);
     }
 
 private:
-    QByteArray path_;
+    QString path_;
     int fd_ = -1;
 };
 
@@ -86,8 +116,9 @@ void tst_E2e::terminationBeforeWindowEndsAtOnce()
     SilentWriter writer(notesPath(folder));
     if (waitingFor == u"load"_s) {
         QCOMPARE(::mkfifo(QFile::encodeName(notesPath(folder)).constData(), 0644), 0);
+        QVERIFY(writer.open());
         QVERIFY2(pad.start(), qPrintable(pad.report()));
-        QVERIFY2(writer.openOnceRead(), qPrintable(pad.report()));
+        QVERIFY2(writer.waitUntilOpenedBy(pad.processId()), qPrintable(pad.report()));
     } else {
         // No notes file: the program reports it before the window shows.
         QVERIFY2(pad.start() && pad.waitForOtherWindow(), qPrintable(pad.report()));
@@ -163,16 +194,11 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     QVERIFY(folder.isValid());
     const QByteArray notes = Pervaya + "\r\n" + Vtoraya + "\r\n";
     QVERIFY(writeFile(notesPath(folder), notes));
-    QVERIFY(setLongAgo(notesPath(folder)));
+    QByteArray version = versionOf(notesPath(folder));
     SessionManager manager;
-    QVERIFY2(manager.start(), qPrintable(manager.errorString()));
-
     MernotProcess pad(*server_, executable_, folder.path());
-    pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
-    pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
-    QVERIFY2(pad.start(), qPrintable(pad.report()));
-    // The toolkit waits for the manager's answer while it starts.
-    QVERIFY2(manager.waitForClient(), qPrintable(manager.errorString() + pad.report()));
+    const QString error = startInSession(manager, pad, folder);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY2(pad.waitForNoteWindow(), qPrintable(pad.report()));
     QTRY_VERIFY2(pad.grab().countDark(SecondLine) > 20, qPrintable(pad.report()));
 
@@ -193,8 +219,8 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     QCOMPARE(manager.saveYourself(false), std::optional<bool>(true));
     QVERIFY2(pad.isRunning(), qPrintable(pad.report()));
     QCOMPARE(readFile(notesPath(folder)), expected);
-    QCOMPARE(untouchedSinceLongAgo(notesPath(folder)), savedAtCheckpoint.isEmpty());
-    QVERIFY(setLongAgo(notesPath(folder)));
+    QCOMPARE(versionOf(notesPath(folder)) == version, savedAtCheckpoint.isEmpty());
+    version = versionOf(notesPath(folder));
 
     if (!afterCheckpoint.isEmpty())
         QVERIFY2(typeLine(afterCheckpoint), qPrintable(pad.report()));
@@ -204,12 +230,12 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     QCOMPARE(manager.saveYourself(true), std::optional<bool>(true));
     QVERIFY2(pad.isRunning(), qPrintable(pad.report()));
     QCOMPARE(readFile(notesPath(folder)), expected);
-    QCOMPARE(untouchedSinceLongAgo(notesPath(folder)), savedAtShutdown.isEmpty());
-    QVERIFY(setLongAgo(notesPath(folder)));
+    QCOMPARE(versionOf(notesPath(folder)) == version, savedAtShutdown.isEmpty());
+    version = versionOf(notesPath(folder));
     QVERIFY2(manager.die(), qPrintable(manager.errorString() + pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(readFile(notesPath(folder)), expected);
-    QVERIFY(untouchedSinceLongAgo(notesPath(folder)));
+    QCOMPARE(versionOf(notesPath(folder)), version);
     QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
 }
 
@@ -218,12 +244,9 @@ void tst_E2e::sessionEndDuringStartupMessageEnds()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     SessionManager manager;
-    QVERIFY2(manager.start(), qPrintable(manager.errorString()));
     MernotProcess pad(*server_, executable_, folder.path());
-    pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
-    pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
-    QVERIFY2(pad.start(), qPrintable(pad.report()));
-    QVERIFY2(manager.waitForClient(), qPrintable(manager.errorString() + pad.report()));
+    const QString error = startInSession(manager, pad, folder);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     // No notes file: the program reports it before the window shows.
     QVERIFY2(pad.waitForOtherWindow(), qPrintable(pad.report()));
 
