@@ -18,7 +18,7 @@ private slots:
 void tst_DesktopTranslation::cleanup()
 {
     // A translator removes itself from the application when deleted.
-    qDeleteAll(qApp->findChildren<QTranslator*>());
+    qDeleteAll(QCoreApplication::instance()->findChildren<QTranslator*>());
     QLocale::setDefault(QLocale::c());
 }
 
