@@ -44,9 +44,12 @@ qsizetype endOfFirstLines(const QString& text, int lines)
 
 void TMemo::setLoadedText(QString text)
 {
-    // Every line is at least one font height tall; twice the lines that fill the sheet
-    // leave room for any rounding of line heights.
-    const int firstScreen = 2 * (height() / std::max(1, fontMetrics().height()) + 1);
+    // Until an event moves the sheet, the window shows no more of it than lies between its
+    // top and the window's bottom. Every line is at least one font height tall; one line
+    // more than fill that height covers a line cut at the bottom, another any rounding.
+    const int shown =
+        parentWidget() ? std::clamp(parentWidget()->height() - y(), 0, height()) : height();
+    const int firstScreen = shown / std::max(1, fontMetrics().height()) + 2;
     const qsizetype split = endOfFirstLines(text, firstScreen);
     setPlainText(split == text.size() ? text : text.first(split));
     moveCursor(QTextCursor::End);

@@ -26,7 +26,8 @@ public:
     // Replaces the whole text with loaded text (known to be encodable), lines each ending in
     // "\n", and puts the caret at its end with the first line at the top of the view.
     // Building the text document costs far more than reading the file, so only the first
-    // lines go in at once: all the sheet can show until an event moves it. The lines after
+    // lines go in at once: those that can show inside the parent widget until an event
+    // moves the sheet (with no parent, those that fill the sheet's height). The lines after
     // them wait for finishLoad(), which whoever shows the sheet must call before anything
     // else reads or changes it.
     void setLoadedText(QString text);
