@@ -5,7 +5,7 @@
 class QWidget;
 class TMemo;
 
-// Keeps a sheet that holds only the last lines of a load (see TMemo::setLoadedText) from
+// Keeps a sheet that holds only the last lines of a load (see TMemo::setLoadedLines) from
 // being read or changed before it holds the whole text. The rest goes in right after the
 // window's first paint, inside the handling of its exposure, so that no event comes
 // between; and before any event that could reach the sheet's text, should one come first.

@@ -28,46 +28,57 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
 
 namespace {
 
-// Where the line after the first `lines` lines of text begins (text's lines each end in
-// "\n"); the text's end when it has no more lines.
-qsizetype endOfFirstLines(const QString& text, int lines)
+// Where the line after the first `lines` lines begins (each line ends in "\n"); the end when
+// there are no more lines.
+size_t endOfFirstLines(std::string_view text, int lines)
 {
-    qsizetype end = 0;
+    size_t end = 0;
     while (lines-- > 0 && end < text.size()) {
-        const qsizetype lineBreak = text.indexOf(u'\n', end);
-        end = lineBreak < 0 ? text.size() : lineBreak + 1;
+        const size_t lineBreak = text.find('\n', end);
+        end = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
     }
     return end;
 }
 
+QString decode(std::string_view bytes, const store::CodePage& codePage)
+{
+    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes)
+        *out++ = QChar(codePage.toUnicode(static_cast<unsigned char>(byte)));
+    return text;
+}
+
 } // namespace
 
-void TMemo::setLoadedText(QString text)
+void TMemo::setLoadedLines(std::string lines)
 {
-    // Every line is at least one font height tall; twice the lines that fill the sheet
-    // leave room for any rounding of line heights.
-    const int firstScreen = 2 * (height() / std::max(1, fontMetrics().height()) + 1);
-    const qsizetype split = endOfFirstLines(text, firstScreen);
-    setPlainText(split == text.size() ? text : text.first(split));
+    // Until an event moves the sheet, the window shows no more of it than lies between its
+    // top and the window's bottom. Every line is at least one font height tall; one line
+    // more than fill that height covers a line cut at the bottom, another any rounding.
+    const int shown =
+        parentWidget() ? std::clamp(parentWidget()->height() - y(), 0, height()) : height();
+    const int firstScreen = shown / std::max(1, fontMetrics().height()) + 2;
+    const size_t split = endOfFirstLines(lines, firstScreen);
+    setPlainText(decode(std::string_view(lines).substr(0, split), codePage_));
     moveCursor(QTextCursor::End);
-    pending_ = split == text.size() ? QString() : std::move(text);
+    pending_ = split == lines.size() ? std::string() : std::move(lines);
     pendingFrom_ = split;
 }
 
 void TMemo::finishLoad()
 {
-    if (pending_.isEmpty())
+    if (pending_.empty())
         return;
     const int top = verticalScrollBar()->value(); // lines are added below what is in view
     QTextDocument& sheet = *document();
     sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
     QTextCursor end(&sheet);
     end.movePosition(QTextCursor::End);
-    pending_.remove(0, pendingFrom_);
-    end.insertText(pending_);
+    end.insertText(decode(std::string_view(pending_).substr(pendingFrom_), codePage_));
     sheet.setUndoRedoEnabled(true);
     sheet.setModified(false);
-    pending_ = QString();
+    pending_ = std::string();
     setTextCursor(end);
     verticalScrollBar()->setValue(top);
 }
@@ -81,7 +92,7 @@ std::string TMemo::bytes()
 
 void TMemo::clearText()
 {
-    pending_ = QString();
+    pending_ = std::string();
     clear();
     moveCursor(QTextCursor::Start);
 }
@@ -144,14 +155,6 @@ void TMemo::insertFromMimeData(const QMimeData* source)
 
 void SheetFiller::appendLine(std::string_view line)
 {
-    const qsizetype start = text_.size();
-    const qsizetype needed = start + qsizetype(line.size()) + 1;
-    if (text_.capacity() < needed)
-        text_.reserve(std::max(needed, 2 * text_.capacity())); // keep appends amortised
-    text_.resize(needed);
-    QChar* out = text_.data() + start;
-    const store::CodePage& codePage = sheet_.codePage();
-    for (const char byte : line)
-        *out++ = QChar(codePage.toUnicode(static_cast<unsigned char>(byte)));
-    *out = u'\n';
+    lines_ += line;
+    lines_ += '\n';
 }

@@ -23,15 +23,17 @@ public:
 
     const store::CodePage& codePage() const { return codePage_; }
 
-    // Replaces the whole text with loaded text (known to be encodable), lines each ending in
-    // "\n", and puts the caret at its end with the first line at the top of the view.
-    // Building the text document costs far more than reading the file, so only the first
-    // lines go in at once: all the sheet can show until an event moves it. The lines after
+    // Replaces the whole text with loaded lines, file bytes each ending in "\n", decoded
+    // through the code page, and puts the caret at its end with the first line at the top of the
+    // view. Building the text document costs far more than reading the file, so only the first
+    // lines go in at once: those that can show inside the parent widget until an event
+    // moves the sheet (with no parent, those that fill the sheet's height). The lines after
     // them wait for finishLoad(), which whoever shows the sheet must call before anything
     // else reads or changes it.
-    void setLoadedText(QString text);
+    // Decoding waits with the lines it waits for.
+    void setLoadedLines(std::string lines);
     // Whether lines of the load are still waiting for finishLoad().
-    bool loadPending() const { return !pending_.isEmpty(); }
+    bool loadPending() const { return !pending_.empty(); }
     // Appends the waiting lines to the sheet's text, outside the undo history, and leaves
     // the caret and the view where a load of the whole text at once puts them.
     void finishLoad();
@@ -51,9 +53,9 @@ private:
     void passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text);
 
     const store::CodePage& codePage_;
-    // The loaded text whose lines from pendingFrom_ on are not yet in the sheet.
-    QString pending_;
-    qsizetype pendingFrom_ = 0;
+    // The loaded lines whose bytes from pendingFrom_ on are not yet in the sheet.
+    std::string pending_;
+    size_t pendingFrom_ = 0;
 };
 
 // Collects loaded lines and puts them into the sheet in one go when it goes out of scope,
@@ -70,18 +72,18 @@ public:
     }
     ~SheetFiller()
     {
-        sheet_.setLoadedText(std::move(text_));
+        sheet_.setLoadedLines(std::move(lines_));
         if (std::uncaught_exceptions() > exceptions_)
             sheet_.finishLoad();
     }
     SheetFiller(const SheetFiller&) = delete;
     SheetFiller& operator=(const SheetFiller&) = delete;
 
-    // Appends one line of file bytes, decoded through the sheet's code page.
+    // Appends one line of file bytes.
     void appendLine(std::string_view line);
 
 private:
     TMemo& sheet_;
     const int exceptions_;
-    QString text_;
+    std::string lines_;
 };
