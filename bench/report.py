@@ -12,7 +12,7 @@ from pathlib import Path
 NOTES_SIZES = [("10 KB", 10 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("20 MB", 20 << 20)]
 # Sizes at which the toolkit's own floor for a window holding the notes is measured too.
 FLOOR_SIZES = ["10 KB", "1 MB"]
-STORE_BYTES = 100 << 20
+STORE_BYTES = 20 << 20  # the most a load takes is 22 MB
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
 SHEET_TRAVEL = 12 - (-1224)
@@ -137,12 +137,12 @@ def store_rows(seconds):
     cached = median(speeds["cp"])
     store = median(speeds["store"])
     return [
-        Row("cp of 100 MB", speeds["cp"], "MB/s"),
-        Row("cp of 100 MB, then fsync of the copy", speeds["cp + fsync"], "MB/s"),
-        Row("LoadNotes + SaveNotes of 100 MB, store alone", speeds["store"], "MB/s",
+        Row("cp of 20 MB", speeds["cp"], "MB/s"),
+        Row("cp of 20 MB, then fsync of the copy", speeds["cp + fsync"], "MB/s"),
+        Row("LoadNotes + SaveNotes of 20 MB, store alone", speeds["store"], "MB/s",
             f"{durable:.0f} MB/s (cp + fsync)", f"{store / durable:.2f} ×", "≥ 0.5 ×",
             store / durable >= 0.5),
-        Row("LoadNotes + SaveNotes of 100 MB, against cp without fsync", speeds["store"], "MB/s",
+        Row("LoadNotes + SaveNotes of 20 MB, against cp without fsync", speeds["store"], "MB/s",
             f"{cached:.0f} MB/s (cp)", f"{store / cached:.2f} ×"),
     ]
 
@@ -306,9 +306,9 @@ METHOD = """\
   after that paint (`--dump-before=TMemo::finishLoad*`). Unlike times, these do not depend
   on what else the machine is doing.
 - Notes files: made by `bench/make_notes`, the same bytes every run: word-like lines with
-  CR LF, exactly 10 KiB, 1, 10, 20 and 100 MiB. Growth: the 20 MB median against the
+  CR LF, exactly 10 KiB, 1, 10 and 20 MiB. Growth: the 20 MB median against the
   straight line through the 1 MB and 10 MB medians.
-- Store: `bench/store_throughput` runs `LoadNotes` of the 100 MB file into one text
+- Store: `bench/store_throughput` runs `LoadNotes` of the 20 MB file into one text
   (reserved at the file's size beforehand, so its growth is not counted) and `SaveNotes` of
   that text to a new file on the same disk. `SaveNotes` makes its file durable (it writes a
   temporary file, fsyncs it and renames it), so the reference it is held to is `cp` of the

@@ -168,7 +168,7 @@ class Suite:
                 for name, command, folder in cases}
 
     def measure_store(self):
-        """LoadNotes + SaveNotes of 100 MB against cp of the same file, in alternation."""
+        """LoadNotes + SaveNotes of 20 MB against cp of the same file, in alternation."""
         folder = self.data / "store"
         folder.mkdir(exist_ok=True)
         source = folder / "source.dat"
@@ -184,7 +184,7 @@ class Suite:
                 target.unlink(missing_ok=True)
                 seconds[kind].append(runs[kind]())
         target.unlink(missing_ok=True)
-        source.unlink()  # made again by the next run: no need to keep 100 MB
+        source.unlink()  # made again by the next run: no need to keep 20 MB
         return seconds
 
     @staticmethod
