@@ -1,0 +1,63 @@
+#pragma once
+
+#include "store/notes_error.h"
+#include "store/notes_file.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+#include <QTest>
+
+#include <string_view>
+
+// Small file helpers shared by the store's tests.
+
+inline QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return "<unreadable>";
+    return file.readAll();
+}
+
+inline void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// What the sheet holds after a load: each line followed by CR LF.
+inline QByteArray loadSheet(const QString& path)
+{
+    QByteArray sheet;
+    store::LoadNotes(path.toStdString(), [&](std::string_view line) {
+        sheet.append(line.data(), qsizetype(line.size()));
+        sheet.append("\r\n");
+    });
+    return sheet;
+}
+
+inline void saveSheet(const QString& path, const QByteArray& sheet)
+{
+    store::SaveNotes(path.toStdString(), std::string_view(sheet.constData(), sheet.size()));
+}
+
+// The message of the NotesError that action throws, or "<no error>".
+template <typename Action> QString errorOf(Action action)
+{
+    try {
+        action();
+    } catch (const store::NotesError& error) {
+        return QString::fromStdString(error.what());
+    }
+    return "<no error>";
+}
+
+inline QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                  QDir::NoDotAndDotDot);
+}
