@@ -11,20 +11,16 @@ NotesShell::NotesShell(EndProcess endProcess)
 {
 }
 
-void NotesShell::LoadNotes(const store::LineSink& appendLine)
+void NotesShell::LoadNotes(std::string& lines)
 {
-    // Fed as the lines come, so that after a failed read it covers the lines read so far,
-    // which are what the sheet shows.
-    stored_ = TextDigest();
     holdsWholeFile_ = false;
-    store::LoadNotes(
-        store::NoteFileName,
-        [this, &appendLine](std::string_view line) {
-            stored_.add(line);
-            stored_.add("\r\n");
-            appendLine(line);
-        },
-        &stamp_);
+    try {
+        store::LoadNotes(store::NoteFileName, lines, &stamp_);
+    } catch (...) {
+        stored_ = TextDigest::of(lines); // the lines read before the failure, which the sheet shows
+        throw;
+    }
+    stored_ = TextDigest::of(lines);
     holdsWholeFile_ = true;
 }
 
@@ -63,10 +59,10 @@ bool NotesShell::saveIfChangedOrComplain(TForm1& form)
     // running although it was asked to end.
     try {
         const std::string bytes = form.sheetBytes();
-        if (TextDigest::of(bytes) != stored_.value()) {
+        const uint64_t digest = TextDigest::ofFileBytes(bytes);
+        if (digest != stored_) {
             save(bytes);
-            stored_ = TextDigest();
-            stored_.add(bytes);
+            stored_ = digest;
         }
         return true;
     } catch (const std::exception& error) {

@@ -18,7 +18,7 @@ public:
 
     // Also remembers a digest of what was loaded, the sheet's text after the load, whether
     // the whole file was loaded, and the file's stamp.
-    void LoadNotes(const store::LineSink& appendLine) override;
+    void LoadNotes(std::string& lines) override;
     // Shows the closing look, saves the sheet and ends the process with status 0. When the
     // save fails the error propagates and the window stays open with the closing look.
     void CloseWithSave(TForm1& form) override;
@@ -41,9 +41,10 @@ private:
     void save(const std::string& bytes);
 
     EndProcess endProcess_;
-    // Of the text the notes file holds, as far as the sheet knows: the loaded lines, each
-    // followed by CR LF, are the sheet's text right after the load; then what was saved.
-    TextDigest stored_;
+    // Of the text the notes file holds, as far as the sheet knows: the loaded lines are the
+    // sheet's text right after the load; then what was saved. Taken in the form a load
+    // gives, every line ended by LF alone.
+    uint64_t stored_ = 0;
     // The file as this window last loaded or saved it, and whether the sheet then held
     // all of it.
     store::FileStamp stamp_;

@@ -34,14 +34,17 @@ int main(int argc, char** argv)
         return 2;
     }
     try {
-        std::string text;
-        text.reserve(std::filesystem::file_size(argv[1]));
+        std::string lines;
         const Clock::time_point loadStart = Clock::now();
-        store::LoadNotes(argv[1], [&text](std::string_view line) {
-            text.append(line);
-            text.append("\r\n");
-        });
+        store::LoadNotes(argv[1], lines);
         const double load = secondsSince(loadStart);
+        std::string text; // what the sheet gives a save: every line ends in CR LF
+        text.reserve(std::filesystem::file_size(argv[1]));
+        for (size_t from = 0, lineEnd; (lineEnd = lines.find('\n', from)) != std::string::npos;
+             from = lineEnd + 1) {
+            text.append(lines, from, lineEnd - from);
+            text.append("\r\n");
+        }
 
         const Clock::time_point saveStart = Clock::now();
         store::SaveNotes(argv[2], text);

@@ -62,14 +62,15 @@ QString textOf(std::string_view bytes, bool utf16)
 // What the sheet holds after a load of bytes: each line, decoded, and its line break.
 QString loadedSheet(std::string_view bytes, const store::CodePage& page)
 {
-    QString sheet;
-    store::LineSplitter splitter([&](std::string_view line) {
-        for (const char byte : line)
-            sheet += QChar(page.toUnicode(static_cast<unsigned char>(byte)));
-        sheet += QChar::ParagraphSeparator;
-    });
+    std::string lines;
+    store::LineSplitter splitter(lines);
     splitter.feed(bytes);
     splitter.finish();
+    QString sheet;
+    for (const char byte : lines) {
+        sheet += byte == '\n' ? QChar(QChar::ParagraphSeparator)
+                              : QChar(page.toUnicode(static_cast<unsigned char>(byte)));
+    }
     return sheet;
 }
 

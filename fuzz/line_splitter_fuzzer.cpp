@@ -56,6 +56,16 @@ Lines referenceLines(std::string_view bytes)
     return lines;
 }
 
+// The lines of text in which every line ends in LF, as the splitter gives them.
+Lines linesOf(std::string_view text)
+{
+    Lines lines;
+    for (size_t lf; (lf = text.find(LF)) != std::string_view::npos; text.remove_prefix(lf + 1))
+        lines.emplace_back(text.substr(0, lf));
+    require(text.empty(), "the last line has no LF");
+    return lines;
+}
+
 // Feeds the bytes to a LineSplitter the way the loader does, in reads of 0 to 512 bytes,
 // mostly tiny ones so that CR LF pairs get cut. The sizes follow from the bytes, so that a
 // failing input replays.
@@ -64,18 +74,18 @@ Lines splitInReads(std::string_view bytes)
     uint64_t state = 14695981039346656037u; // FNV-1a of the bytes seeds the sizes
     for (const char byte : bytes)
         state = (state ^ static_cast<unsigned char>(byte)) * 1099511628211u;
-    Lines lines;
-    store::LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
+    std::string text;
+    store::LineSplitter splitter(text);
     while (!bytes.empty()) {
         state = state * 6364136223846793005u + 1442695040888963407u;
         const uint64_t random = state >> 33;
         const size_t size = std::min(bytes.size(), size_t(random % (random & 3 ? 5 : 513)));
         if (!splitter.feed(bytes.substr(0, size)))
-            return lines;
+            return linesOf(text);
         bytes.remove_prefix(size);
     }
     splitter.finish();
-    return lines;
+    return linesOf(text);
 }
 
 std::string sheetOf(const Lines& lines)

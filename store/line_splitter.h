@@ -1,15 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 namespace store {
 
-// Receives each line of the notes, without its line break, in file order.
-using LineSink = std::function<void(std::string_view line)>;
-
-// Cuts the bytes of a notes file into lines, fed in chunks of any size.
+// Turns the bytes of a notes file, fed in chunks of any size, into its lines: appends them
+// to a text in which every line ends in one LF, the form the sheet takes them in.
 //
 // LF ends a line, and so does CR LF; a CR followed by anything else is dropped and the
 // line goes on. Byte 26 (Ctrl+Z) ends the line and the data: nothing after it is read.
@@ -17,8 +14,8 @@ using LineSink = std::function<void(std::string_view line)>;
 // gives no extra empty line, while a last line without one is still a whole line.
 class LineSplitter {
 public:
-    explicit LineSplitter(LineSink sink)
-        : sink_(std::move(sink))
+    explicit LineSplitter(std::string& lines)
+        : lines_(lines)
     {
     }
 
@@ -26,16 +23,12 @@ public:
     // then stops reading.
     bool feed(std::string_view chunk);
 
-    // The physical end of the file: hands over a last line that had no line break.
+    // The physical end of the file: ends a last line that had no line break.
     void finish();
 
 private:
-    void emitLine(std::string_view tail);
-
-    LineSink sink_;
-    std::string pending_; // the started line, when it spans chunks
-    bool lineStarted_ = false;
-    bool crPending_ = false;
+    std::string& lines_;
+    bool lineStarted_ = false; // bytes were read since the last line break
     bool ended_ = false;
 };
 

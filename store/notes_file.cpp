@@ -5,6 +5,7 @@
 #include "store/posix_file.h"
 #include "store/temporary_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -33,9 +34,71 @@ UniqueFd openWithoutWaiting(const std::string& fileName, int flags)
     return file;
 }
 
+// Counts the lines a load appends, and stops the load after MaxLoadedLines of them.
+class LineLimit {
+public:
+    LineLimit(const std::string& fileName, const std::string& lines)
+        : fileName_(fileName)
+        , counted_(lines.size())
+    {
+    }
+
+    // Counts the lines appended since the last call. Past the limit, cuts lines after the
+    // last line allowed and throws.
+    void count(std::string& lines)
+    {
+        for (size_t lf; (lf = lines.find('\n', counted_)) != std::string::npos; counted_ = lf + 1) {
+            if (read_ == MaxLoadedLines) {
+                lines.resize(counted_);
+                throw tooLarge();
+            }
+            ++read_;
+        }
+    }
+
+    NotesError tooLarge() const { return NotesError(tooLargeMessage(fileName_, read_)); }
+
+private:
+    const std::string& fileName_;
+    size_t counted_; // where the lines not yet counted begin
+    size_t read_ = 0;
+};
+
+// Reads the open notes file to its end, byte 26 or a limit.
+void readLines(int file, const struct stat& info, const std::string& fileName, std::string& lines)
+{
+    // Room for a regular file's lines at once: growing the text step by step would copy it
+    // several times over, and hold it twice while it moves. The lines take no more than the
+    // bytes, as the load only drops bytes, but for the LF that ends a last line without one.
+    if (S_ISREG(info.st_mode))
+        lines.reserve(lines.size() + std::min(size_t(info.st_size), MaxLoadedBytes) + 1);
+    LineSplitter splitter(lines);
+    LineLimit limit(fileName, lines);
+    const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+    size_t bytesLeft = MaxLoadedBytes;
+    for (;;) {
+        const ssize_t n = posix::readSome(file, chunk.get(), ChunkSize);
+        if (n < 0)
+            throw NotesError(readErrorMessage(errno));
+        if (n == 0) {
+            splitter.finish();
+            limit.count(lines);
+            return;
+        }
+        const size_t allowed = std::min(static_cast<size_t>(n), bytesLeft);
+        bytesLeft -= allowed;
+        const bool more = splitter.feed({chunk.get(), allowed});
+        limit.count(lines);
+        if (!more)
+            return;
+        if (allowed < static_cast<size_t>(n)) // LoadNotes leaves out the line this cuts
+            throw limit.tooLarge();
+    }
+}
+
 } // namespace
 
-void LoadNotes(const std::string& fileName, const LineSink& appendLine, FileStamp* stamp)
+void LoadNotes(const std::string& fileName, std::string& lines, FileStamp* stamp)
 {
     if (stamp)
         *stamp = FileStamp();
@@ -46,30 +109,13 @@ void LoadNotes(const std::string& fileName, const LineSink& appendLine, FileStam
     if (stamp)
         *stamp = FileStamp(info);
 
-    size_t lines = 0;
-    LineSplitter splitter([&](std::string_view line) {
-        if (lines == MaxLoadedLines)
-            throw NotesError(tooLargeMessage(fileName, lines));
-        ++lines;
-        appendLine(line);
-    });
-    const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
-    size_t bytesLeft = MaxLoadedBytes;
-    for (;;) {
-        const ssize_t n = posix::readSome(file.get(), chunk.get(), ChunkSize);
-        if (n < 0)
-            throw NotesError(readErrorMessage(errno));
-        if (n == 0) {
-            splitter.finish();
-            return;
-        }
-        const size_t allowed = std::min(static_cast<size_t>(n), bytesLeft);
-        bytesLeft -= allowed;
-        if (!splitter.feed({chunk.get(), allowed}))
-            return;
-        // The line that the limit cuts is left out: only whole lines are kept.
-        if (allowed < static_cast<size_t>(n))
-            throw NotesError(tooLargeMessage(fileName, lines));
+    const size_t start = lines.size();
+    try {
+        readLines(file.get(), info, fileName, lines);
+    } catch (...) {
+        // Only whole lines are kept: the line that a failed read or a limit cut is left out.
+        lines.resize(std::max(start, lines.rfind('\n') + 1));
+        throw;
     }
 }
 

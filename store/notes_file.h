@@ -22,16 +22,16 @@ inline constexpr char NoteFileName[] = "Mernot.dat";
 inline constexpr size_t MaxLoadedLines = 1'000'000;
 inline constexpr size_t MaxLoadedBytes = 22'000'000;
 
-// Reads the notes file and hands each of its lines to appendLine as it goes (see
+// Reads the notes file and appends its lines to lines, each followed by LF alone (see
 // LineSplitter for the line rules). Throws NotesError when the file cannot be opened or
-// read; the lines handed over before a read failure stay with the caller. At
-// MaxLoadedLines lines or MaxLoadedBytes bytes, whichever comes first, it stops, keeps
-// the whole lines handed over and throws a NotesError that says how many were read.
+// read; the whole lines read before a read failure stay appended. At MaxLoadedLines lines
+// or MaxLoadedBytes bytes, whichever comes first, it stops, keeps the whole lines read and
+// throws a NotesError that says how many were read.
 //
 // Never blocks on opening: a FIFO with no writer loads as an empty file. When stamp is
 // given it receives the file's stamp as soon as the file is open, and a missing file's
 // stamp when it cannot be opened.
-void LoadNotes(const std::string& fileName, const LineSink& appendLine, FileStamp* stamp = nullptr);
+void LoadNotes(const std::string& fileName, std::string& lines, FileStamp* stamp = nullptr);
 
 // What a save should guard against.
 struct SaveOptions {

@@ -29,15 +29,12 @@ inline void writeBytes(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-// What the sheet holds after a load: each line followed by CR LF.
+// What the sheet holds after a load, as a save writes it: each line followed by CR LF.
 inline QByteArray loadSheet(const QString& path)
 {
-    QByteArray sheet;
-    store::LoadNotes(path.toStdString(), [&](std::string_view line) {
-        sheet.append(line.data(), qsizetype(line.size()));
-        sheet.append("\r\n");
-    });
-    return sheet;
+    std::string lines;
+    store::LoadNotes(path.toStdString(), lines);
+    return QByteArray::fromStdString(lines).replace('\n', "\r\n");
 }
 
 inline void saveSheet(const QString& path, const QByteArray& sheet)

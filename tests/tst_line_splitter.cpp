@@ -3,24 +3,20 @@
 #include <QTest>
 
 #include <string>
-#include <vector>
-
-using Lines = std::vector<std::string>;
-Q_DECLARE_METATYPE(Lines)
 
 // Cuts bytes into lines, feeding them in chunks of chunkSize bytes (0: all at once).
-static Lines splitLines(const std::string& bytes, size_t chunkSize)
+static QByteArray splitLines(const std::string& bytes, size_t chunkSize)
 {
-    Lines lines;
-    store::LineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
+    std::string lines;
+    store::LineSplitter splitter(lines);
     if (chunkSize == 0)
         chunkSize = bytes.size() + 1;
     for (size_t at = 0; at < bytes.size(); at += chunkSize) {
         if (!splitter.feed(std::string_view(bytes).substr(at, chunkSize)))
-            return lines;
+            return QByteArray::fromStdString(lines);
     }
     splitter.finish();
-    return lines;
+    return QByteArray::fromStdString(lines);
 }
 
 class tst_LineSplitter : public QObject {
@@ -34,34 +30,35 @@ private slots:
 void tst_LineSplitter::splitsLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
-    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<QByteArray>("lines"); // each ended by LF alone
 
-    QTest::newRow("empty") << QByteArray() << Lines{};
-    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << Lines{"a", "b"};
-    QTest::newRow("empty line in the middle") << QByteArray("a\r\n\r\n") << Lines{"a", ""};
-    QTest::newRow("bare lf, last line unended") << QByteArray("a\nb") << Lines{"a", "b"};
-    QTest::newRow("lone cr dropped") << QByteArray("x\ry\r\n") << Lines{"xy"};
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << QByteArray("a\nb\n");
+    QTest::newRow("empty line in the middle") << QByteArray("a\r\n\r\n") << QByteArray("a\n\n");
+    QTest::newRow("bare lf, last line unended") << QByteArray("a\nb") << QByteArray("a\nb\n");
+    QTest::newRow("lone cr dropped") << QByteArray("x\ry\r\n") << QByteArray("xy\n");
     QTest::newRow("ctrl-z ends the data") << QByteArray("a\r\n\x1a"
                                                         "b\r\n")
-                                          << Lines{"a"};
+                                          << QByteArray("a\n");
     QTest::newRow("ctrl-z ends a line") << QByteArray("ab\x1a"
                                                       "cd")
-                                        << Lines{"ab"};
+                                        << QByteArray("ab\n");
     QTest::newRow("ctrl-z first") << QByteArray("\x1a"
                                                 "a")
-                                  << Lines{};
-    QTest::newRow("cr cr lf") << QByteArray("x\r\r\n") << Lines{"x"};
-    QTest::newRow("cr at the end") << QByteArray("a\r\n\r") << Lines{"a", ""};
-    QTest::newRow("cr before ctrl-z") << QByteArray("\r\x1a") << Lines{""};
-    QTest::newRow("lf alone") << QByteArray("\n") << Lines{""};
+                                  << QByteArray();
+    QTest::newRow("cr cr lf") << QByteArray("x\r\r\n") << QByteArray("x\n");
+    QTest::newRow("cr at the end") << QByteArray("a\r\n\r") << QByteArray("a\n\n");
+    QTest::newRow("cr before ctrl-z") << QByteArray("\r\x1a") << QByteArray("\n");
+    QTest::newRow("lf alone") << QByteArray("\n") << QByteArray("\n");
+    QTest::newRow("cr lf cut by every read") << QByteArray("\r\n\r\n") << QByteArray("\n\n");
     QTest::newRow("nul and high bytes")
-        << QByteArray("\0\x01\xff\x80", 4) << Lines{std::string("\0\x01\xff\x80", 4)};
+        << QByteArray("\0\x01\xff\x80", 4) << QByteArray("\0\x01\xff\x80\n", 5);
 }
 
 void tst_LineSplitter::splitsLines()
 {
     QFETCH(QByteArray, bytes);
-    QFETCH(Lines, lines);
+    QFETCH(QByteArray, lines);
     const std::string text = bytes.toStdString();
     // Every chunk size must give the same lines: a CR LF may be cut between two reads.
     for (size_t chunkSize : {size_t(0), size_t(1), size_t(2), size_t(3)})

@@ -253,8 +253,7 @@ void tst_NoteWindow::keepsLinesReadBeforeFailure()
     TMemo* sheet = pad.controls().memo1;
     try {
         SheetFiller filler(*sheet);
-        filler.appendLine("read");
-        filler.appendLine("before");
+        filler.lines() = "read\nbefore\n";
         throw std::runtime_error("read failed");
     } catch (const std::runtime_error&) {
     }

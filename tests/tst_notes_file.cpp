@@ -147,13 +147,12 @@ void tst_NotesFile::loadFailures()
     QFETCH(QString, message);
     QVERIFY(QDir(dir_->path()).mkdir("folder"));
     writeBytes(dir_->filePath("plain"), "x");
-    bool appended = false;
+    std::string lines;
     const auto load = [&] {
-        store::LoadNotes(dir_->filePath(relativePath).toStdString(),
-                         [&](std::string_view) { appended = true; });
+        store::LoadNotes(dir_->filePath(relativePath).toStdString(), lines);
     };
     QCOMPARE(errorOf(load), message);
-    QVERIFY(!appended);
+    QCOMPARE(lines, std::string());
 }
 
 void tst_NotesFile::readErrorMessages_data()

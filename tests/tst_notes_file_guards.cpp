@@ -80,38 +80,32 @@ void tst_NotesFileGuards::stopsAtLoadLimit()
         QCOMPARE(file.write(line), line.size());
     file.close();
     QVERIFY(QDir::setCurrent(dir_->path()));
-    qint64 handed = 0;
-    bool allLinesRight = true;
-    const QByteArrayView expected = QByteArrayView(line).chopped(line.endsWith("\r\n") ? 2 : 1);
-    const QString error = errorOf([&] {
-        store::LoadNotes(store::NoteFileName, [&](std::string_view got) {
-            ++handed;
-            allLinesRight = allLinesRight && QByteArrayView(got) == expected;
-        });
-    });
+    std::string loaded;
+    const QString error = errorOf([&] { store::LoadNotes(store::NoteFileName, loaded); });
     QCOMPARE(error, message.isEmpty() ? "<no error>" : message);
-    QCOMPARE(handed, kept);
-    QVERIFY(allLinesRight);
+    // Whole lines only, each as the file holds it.
+    const QByteArray expected = QByteArray(line).chopped(line.endsWith("\r\n") ? 2 : 1) + '\n';
+    QCOMPARE(qint64(loaded.size()), kept * expected.size());
+    QCOMPARE(QByteArray::fromStdString(loaded), expected.repeated(kept));
 }
 
 void tst_NotesFileGuards::stampFollowsFile()
 {
+    std::string lines;
     store::FileStamp missing;
     QVERIFY(!errorOf([&] {
-                 store::LoadNotes(notesPath().toStdString(), {}, &missing);
+                 store::LoadNotes(notesPath().toStdString(), lines, &missing);
              }).contains("<no error>"));
     QCOMPARE(missing, store::FileStamp());
     writeBytes(notesPath(), "old\r\n");
     store::FileStamp loaded;
-    store::LoadNotes(
-        notesPath().toStdString(), [](std::string_view) {}, &loaded);
+    store::LoadNotes(notesPath().toStdString(), lines, &loaded);
     QVERIFY(loaded.exists());
     const store::SaveResult saved = store::SaveNotes(notesPath().toStdString(), "new\r\n");
     QVERIFY(saved.saved.exists());
     QVERIFY(saved.saved != loaded);
     store::FileStamp reloaded;
-    store::LoadNotes(
-        notesPath().toStdString(), [](std::string_view) {}, &reloaded);
+    store::LoadNotes(notesPath().toStdString(), lines, &reloaded);
     QCOMPARE(reloaded, saved.saved);
 }
 
@@ -134,9 +128,9 @@ void tst_NotesFileGuards::keepsBackupOfUnseenText()
     writeBytes(notesPath(), "seen\r\n");
     writeBytes(notesPath() + "~", "older backup\r\n");
     QVERIFY(::chmod(QFile::encodeName(notesPath()), 0640) == 0);
+    std::string lines;
     store::FileStamp stamp;
-    store::LoadNotes(
-        notesPath().toStdString(), [](std::string_view) {}, &stamp);
+    store::LoadNotes(notesPath().toStdString(), lines, &stamp);
     if (changedOnDisk) {
         QTest::qWait(20); // a later modification time, on any clock granularity
         writeBytes(notesPath(), "written by another program\r\n");

@@ -80,26 +80,43 @@ private slots:
 
 void tst_SessionEnd::savesOnlyChangedSheet_data()
 {
+    QTest::addColumn<QByteArray>("notes");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("erased"); // the typed text taken back with Backspace
     QTest::addColumn<QByteArray>("expectedFile");
 
-    QTest::newRow("untouched") << "" << QByteArray("kept\nas it was");
-    QTest::newRow("typed") << "more" << QByteArray("kept\r\nas it was\r\nmore");
+    // Bare LF and no final line break: a save would rewrite the file in another form.
+    const QByteArray bare("kept\nas it was");
+    QTest::newRow("untouched") << bare << "" << false << bare;
+    QTest::newRow("typed") << bare << "more" << false << QByteArray("kept\r\nas it was\r\nmore");
+    QTest::newRow("typed and erased") << bare << "more" << true << bare;
+    // Past the first screen, so the check meets the lines put in after the first paint.
+    QByteArray many;
+    for (int line = 1; line <= 300; ++line)
+        many += "line " + QByteArray::number(line) + "\r\n";
+    QTest::newRow("many lines, untouched") << many << "" << false << many;
+    QTest::newRow("many lines, typed and erased") << many << "more" << true << many;
+    QTest::newRow("many lines, typed") << many << "!" << false << many + "!";
 }
 
 void tst_SessionEnd::savesOnlyChangedSheet()
 {
+    QFETCH(QByteArray, notes);
     QFETCH(QString, typed);
+    QFETCH(bool, erased);
     QFETCH(QByteArray, expectedFile);
-    // Bare LF and no final line break: a save would rewrite the file in another form.
-    NotePadFixture pad("kept\nas it was");
+    NotePadFixture pad(notes);
     const QDateTime modified = QFileInfo(pad.notesPath()).lastModified();
     typeText(pad.controls().memo1, typed);
+    if (erased) {
+        for (int i = 0; i < typed.size(); ++i)
+            QTest::keyClick(pad.controls().memo1, Qt::Key_Backspace);
+    }
     QTest::qWait(20); // a rewrite would show as a later modification time
     pad.shell().saveIfChangedAndEnd(pad.form());
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), expectedFile);
-    if (typed.isEmpty())
+    if (expectedFile == notes)
         QCOMPARE(QFileInfo(pad.notesPath()).lastModified(), modified);
 }
 

@@ -190,7 +190,7 @@ void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
     try {
         SheetFiller filler(*sheet);
         for (int i = 1; i <= 1000; ++i)
-            filler.appendLine(("line " + QByteArray::number(i)).toStdString());
+            filler.lines() += "line " + std::to_string(i) + '\n';
         throw std::runtime_error("read failed");
     } catch (const std::runtime_error&) {
     }

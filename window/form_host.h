@@ -1,6 +1,6 @@
 #pragma once
 
-#include "store/line_splitter.h"
+#include <string>
 
 class TForm1;
 
@@ -8,8 +8,9 @@ class TForm1;
 class FormHost {
 public:
     virtual ~FormHost() = default;
-    // Reads the notes, handing each line to appendLine; throws on failure.
-    virtual void LoadNotes(const store::LineSink& appendLine) = 0;
+    // Reads the notes into lines, each followed by LF alone; throws on failure, with the
+    // whole lines read before it in lines.
+    virtual void LoadNotes(std::string& lines) = 0;
     // Saves the sheet and ends the program; throws, and returns, when the save fails.
     virtual void CloseWithSave(TForm1& form) = 0;
 };

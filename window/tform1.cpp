@@ -182,7 +182,7 @@ void TForm1::FormCreate()
     state_.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
     {
         SheetFiller filler(*memo1);
-        host_.LoadNotes([&filler](std::string_view line) { filler.appendLine(line); });
+        host_.LoadNotes(filler.lines());
     }
     loadGate_->arm();
 }

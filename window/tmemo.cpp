@@ -152,9 +152,3 @@ void TMemo::insertFromMimeData(const QMimeData* source)
     if (source->hasText())
         insertPlainText(filterEntry(source->text(), codePage_));
 }
-
-void SheetFiller::appendLine(std::string_view line)
-{
-    lines_ += line;
-    lines_ += '\n';
-}

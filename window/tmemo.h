@@ -58,11 +58,10 @@ private:
     size_t pendingFrom_ = 0;
 };
 
-// Collects loaded lines and puts them into the sheet in one go when it goes out of scope,
-// also when loading stops with an error, so that the lines read before it are kept.
-// Setting the text once instead of appending line by line keeps a large load fast. After an
-// error the whole text goes in at once: it is reported before the window shows, and the
-// report's own event loop must find the sheet complete.
+// Holds the lines being loaded and puts them into the sheet in one go when it goes out of
+// scope, also when loading stops with an error, so that the lines read before it are kept.
+// After an error the whole text goes in at once: it is reported before the window shows,
+// and the report's own event loop must find the sheet complete.
 class SheetFiller {
 public:
     explicit SheetFiller(TMemo& sheet)
@@ -79,8 +78,8 @@ public:
     SheetFiller(const SheetFiller&) = delete;
     SheetFiller& operator=(const SheetFiller&) = delete;
 
-    // Appends one line of file bytes.
-    void appendLine(std::string_view line);
+    // The text the load appends its lines to: file bytes, each line ending in LF.
+    std::string& lines() { return lines_; }
 
 private:
     TMemo& sheet_;

@@ -16,6 +16,7 @@
 #include "store/notes_file.h"
 #include "tests/fault/sheet_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -69,19 +70,20 @@ long peakMemoryKiB()
 
 int load(const std::string& file)
 {
-    size_t lines = 0;
-    size_t sheetBytes = 0;
-    // Counts without keeping anything, so the peak is the loader's own.
+    // Keeps nothing but the loaded lines, so the peak is the loader's own.
+    std::string lines;
+    const auto report = [&lines] {
+        const auto count = size_t(std::count(lines.begin(), lines.end(), '\n'));
+        // The sheet's bytes as a save writes them: every LF becomes CR LF.
+        std::printf("%zu %zu %ld\n", count, lines.size() + count, peakMemoryKiB());
+    };
     try {
-        store::LoadNotes(file, [&](std::string_view line) {
-            ++lines;
-            sheetBytes += line.size() + 2;
-        });
+        store::LoadNotes(file, lines);
     } catch (const store::NotesError&) {
-        std::printf("%zu %zu %ld\n", lines, sheetBytes, peakMemoryKiB());
+        report();
         throw;
     }
-    std::printf("%zu %zu %ld\n", lines, sheetBytes, peakMemoryKiB());
+    report();
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
+#include "tests/notes_file_support.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -14,9 +15,10 @@ using namespace fault;
 namespace {
 
 constexpr size_t MB = 1000 * 1000;
-// What a loader may need beyond the longest line: the program itself and a read buffer;
-// far below the sizes of the files, so a loader that holds a whole file fails.
-constexpr long BaselineKiB = 32 * 1024;
+// What a loader may need beyond the lines it returns: the program itself and a read buffer;
+// well below the sizes of the files, so a loader that copies the text, or grows it step by
+// step and so holds it twice while it moves, fails.
+constexpr long BaselineKiB = 8 * 1024;
 
 // A notes file of about bytes bytes: one long line, or a sheet of many lines.
 std::string makeFile(bool oneLine, size_t bytes, bool finalBreak)
@@ -26,22 +28,11 @@ std::string makeFile(bool oneLine, size_t bytes, bool finalBreak)
     return makeLine(bytes, 0) + (finalBreak ? "\r\n" : "");
 }
 
-std::string loadSheet(const QString& path)
-{
-    std::string sheet;
-    sheet.reserve(size_t(QFile(path).size()) + 2);
-    store::LoadNotes(path.toStdString(), [&](std::string_view line) {
-        sheet.append(line);
-        sheet.append("\r\n");
-    });
-    return sheet;
-}
-
 } // namespace
 
 // Very large files and lines load and save whole up to the load's limits, and loading one
-// takes memory for its longest line, not for the whole file; beyond the limits, and from an
-// endless device, the load stops with the lines read so far.
+// takes memory for its lines once; beyond the limits, and from an endless device, the load
+// stops with the lines read so far.
 class tst_BigInputs : public QObject {
     Q_OBJECT
 
@@ -52,9 +43,9 @@ private slots:
     void stopsAtLimit();
 
 private:
-    // Loads the file in a program of its own, which keeps nothing of the lines, and checks
+    // Loads the file in a program of its own, which keeps nothing but the lines, and checks
     // what it counted and the peak of its memory.
-    void checkLoadInOwnProcess(const QString& path, const std::string& sheet, size_t longestLine);
+    void checkLoadInOwnProcess(const QString& path, const std::string& sheet);
 };
 
 void tst_BigInputs::loadsAndSavesWhole_data()
@@ -69,19 +60,19 @@ void tst_BigInputs::loadsAndSavesWhole_data()
     QTest::newRow("one 10 MB line, no final break") << true << qint64(10 * MB) << false;
 }
 
-void tst_BigInputs::checkLoadInOwnProcess(const QString& path, const std::string& sheet,
-                                          size_t longestLine)
+void tst_BigInputs::checkLoadInOwnProcess(const QString& path, const std::string& sheet)
 {
     NotesDriver load({"load", path});
     QVERIFY2(load.finish(), qPrintable(load.errorOutput()));
     const QList<QByteArray> figures = load.output().trimmed().split(' ');
     QCOMPARE(figures.size(), 3);
-    QCOMPARE(figures[0].toLongLong(), qint64(std::count(sheet.begin(), sheet.end(), '\n')));
+    const auto lines = size_t(std::count(sheet.begin(), sheet.end(), '\n'));
+    QCOMPARE(figures[0].toULongLong(), qulonglong(lines));
     QCOMPARE(figures[1].toULongLong(), qulonglong(sheet.size()));
     const long peakKiB = figures[2].toLong();
     qInfo("loading took %ld KiB at its peak", peakKiB);
     QVERIFY(peakKiB > 0);
-    QVERIFY(peakKiB < BaselineKiB + long(2 * longestLine / 1024));
+    QVERIFY(peakKiB < BaselineKiB + long((sheet.size() - lines) / 1024)); // CR LF loads as LF
 }
 
 void tst_BigInputs::loadsAndSavesWhole()
@@ -97,11 +88,11 @@ void tst_BigInputs::loadsAndSavesWhole()
     QVERIFY(writeFile(notes, sheet));
     if (!finalBreak)
         sheet.append("\r\n");
-    checkLoadInOwnProcess(notes, sheet, oneLine ? sheet.size() : 0);
+    checkLoadInOwnProcess(notes, sheet);
     if (QTest::currentTestFailed())
         return;
 
-    const std::string loaded = loadSheet(notes);
+    const std::string loaded = loadSheet(notes).toStdString();
     QVERIFY2(loaded == sheet, qPrintable(describeDifference(loaded, sheet)));
     store::SaveNotes(notes.toStdString(), loaded);
     const std::string saved = readFile(notes);
@@ -148,7 +139,8 @@ void tst_BigInputs::stopsAtLimit()
     QCOMPARE(figures[0].toLongLong(), kept);
     const long peakKiB = figures[2].toLong();
     qInfo("stopping took %ld KiB at its peak", peakKiB);
-    // The line being read when the limit came is the most the loader holds.
+    // The lines read up to the limit are the most the loader holds; of a device, whose
+    // size is not known beforehand, twice while the text grows.
     QVERIFY(peakKiB > 0);
     QVERIFY(peakKiB < BaselineKiB + long(2 * store::MaxLoadedBytes / 1024));
 }

@@ -1,0 +1,100 @@
+#include "app/text_digest.h"
+
+#include <QTest>
+
+#include <set>
+#include <string>
+
+// The digest that tells the session end whether the sheet changed since the load or the
+// last save: a digest that let two different texts pass as one would lose an edit.
+class tst_TextDigest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void piecesGiveDigestOfWhole_data();
+    void piecesGiveDigestOfWhole();
+    void fileBytesTakenAsLines_data();
+    void fileBytesTakenAsLines();
+    void tellsApartTextsOneByteApart();
+};
+
+void tst_TextDigest::piecesGiveDigestOfWhole_data()
+{
+    QTest::addColumn<QByteArray>("text");
+
+    // Around the eight-byte word, with bytes of value 0 and 255 where a word is assembled.
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("one byte") << QByteArray("a");
+    QTest::newRow("seven bytes") << QByteArray("\0abcde\xff", 7);
+    QTest::newRow("one word") << QByteArray("abcdefgh");
+    QTest::newRow("a word and a byte") << QByteArray("\xff\0cdefghi", 9);
+    QTest::newRow("lines of words") << QByteArray("first line\nsecond\n\nthe end of it\n");
+}
+
+void tst_TextDigest::piecesGiveDigestOfWhole()
+{
+    QFETCH(QByteArray, text);
+    const std::string whole = text.toStdString();
+    const uint64_t expected = TextDigest::of(whole);
+    // Every cut into three pieces, empty ones included.
+    for (size_t first = 0; first <= whole.size(); ++first) {
+        for (size_t second = first; second <= whole.size(); ++second) {
+            TextDigest digest;
+            digest.add(std::string_view(whole).substr(0, first));
+            digest.add(std::string_view(whole).substr(first, second - first));
+            digest.add(std::string_view(whole).substr(second));
+            QVERIFY2(digest.value() == expected,
+                     qPrintable(QString("cut at %1 and %2").arg(first).arg(second)));
+        }
+    }
+}
+
+void tst_TextDigest::fileBytesTakenAsLines_data()
+{
+    QTest::addColumn<QByteArray>("fileBytes");
+    QTest::addColumn<QByteArray>("lines");
+
+    QTest::newRow("empty") << QByteArray() << QByteArray();
+    QTest::newRow("lines") << QByteArray("one\r\ntwo\r\n") << QByteArray("one\ntwo\n");
+    QTest::newRow("empty lines") << QByteArray("\r\n\r\n") << QByteArray("\n\n");
+    QTest::newRow("last line unended") << QByteArray("one\r\ntwo") << QByteArray("one\ntwo");
+    // A CR that is not part of a line break is kept: such a sheet differs from every load.
+    QTest::newRow("cr before a line break") << QByteArray("a\r\r\n") << QByteArray("a\r\n");
+    QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a\rb");
+}
+
+void tst_TextDigest::fileBytesTakenAsLines()
+{
+    QFETCH(QByteArray, fileBytes);
+    QFETCH(QByteArray, lines);
+    QCOMPARE(TextDigest::ofFileBytes(fileBytes.toStdString()), TextDigest::of(lines.toStdString()));
+}
+
+void tst_TextDigest::tellsApartTextsOneByteApart()
+{
+    // Every text that differs from a 21-byte one in a single byte, or by one byte more or
+    // less at its end, whatever the byte's value: the edits a session most often leaves.
+    const std::string original = "line one\nline two\nab\n";
+    std::set<uint64_t> digests{TextDigest::of(original)};
+    size_t texts = 1;
+    for (size_t at = 0; at < original.size(); ++at) {
+        for (int value = 0; value < 256; ++value) {
+            if (char(value) == original[at])
+                continue;
+            std::string edited = original;
+            edited[at] = char(value);
+            digests.insert(TextDigest::of(edited));
+            ++texts;
+        }
+    }
+    for (int value = 0; value < 256; ++value) {
+        digests.insert(TextDigest::of(original + char(value)));
+        ++texts;
+    }
+    digests.insert(TextDigest::of(original.substr(0, original.size() - 1)));
+    ++texts;
+    QCOMPARE(digests.size(), texts);
+}
+
+QTEST_APPLESS_MAIN(tst_TextDigest)
+#include "tst_text_digest.moc"
