@@ -41,6 +41,10 @@ UniqueFd openWithoutWaiting(const std::string& fileName, int flags)
 // filling 20 MB took 57 ms that way, and about 7 ms in 2 MiB pages.
 void adviseHugePages(char* start, size_t size)
 {
+    // Below the common huge page of 2 MiB there is nothing to gain, and advising part of the
+    // heap would only cut it into more areas.
+    if (size < 2 * 1024 * 1024)
+        return;
     const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
     const uintptr_t first = (uintptr_t(start) + page - 1) & ~(page - 1);
     const uintptr_t end = (uintptr_t(start) + size) & ~(page - 1);
