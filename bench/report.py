@@ -12,6 +12,8 @@ from pathlib import Path
 NOTES_SIZES = [("10 KB", 10 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("20 MB", 20 << 20)]
 # Sizes at which the toolkit's own floor for a window holding the notes is measured too.
 FLOOR_SIZES = ["10 KB", "1 MB"]
+# Sizes at which the program's instructions to its first paint are counted.
+COUNTED_SIZES = ["10 KB", "1 MB", "20 MB"]
 STORE_BYTES = 20 << 20  # the most a load takes is 22 MB
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
@@ -122,9 +124,11 @@ def size_rows(figures):
 def instruction_rows(counts):
     reference = counts["reference"]
     rows = [Row("instructions to the painted window, reference", [reference / 1e6], "M")]
-    for name in FLOOR_SIZES:
-        for case, label in ((name, f"{name} of notes"),
-                            (f"{name} floor", f"{name} in a bare QPlainTextEdit")):
+    for name in COUNTED_SIZES:
+        cases = [(name, f"{name} of notes")]
+        if name in FLOOR_SIZES:
+            cases.append((f"{name} floor", f"{name} in a bare QPlainTextEdit"))
+        for case, label in cases:
             rows.append(Row(f"instructions to the painted window, {label}",
                             [counts[case] / 1e6], "M", f"{reference / 1e6:.0f} M",
                             f"{counts[case] / reference:.2f} ×"))
@@ -300,17 +304,17 @@ METHOD = """\
   which it does only with the whole text in the sheet.
 - Peak RSS: `ru_maxrss` from `wait4`. Every started window is killed (SIGKILL) half a
   second after it has settled, so nothing it does on its way out is counted.
-- Instructions: the reference, the floors and the program with 10 KB and 1 MB once under
-  callgrind, counted from the start to a dump taken as soon as the window is first
+- Instructions: the reference and the floors with 10 KB and 1 MB, and the program with
+  10 KB, 1 MB and 20 MB, once each under callgrind, counted from the start to a dump taken as soon as the window is first
   painted, or for the program, right before it appends the notes beyond its first screen
   after that paint (`--dump-before=TMemo::finishLoad*`). Unlike times, these do not depend
   on what else the machine is doing.
 - Notes files: made by `bench/make_notes`, the same bytes every run: word-like lines with
   CR LF, exactly 10 KiB, 1, 10 and 20 MiB. Growth: the 20 MB median against the
   straight line through the 1 MB and 10 MB medians.
-- Store: `bench/store_throughput` runs `LoadNotes` of the 20 MB file into one text
-  (reserved at the file's size beforehand, so its growth is not counted) and `SaveNotes` of
-  that text to a new file on the same disk. `SaveNotes` makes its file durable (it writes a
+- Store: `bench/store_throughput` runs `LoadNotes` of the 20 MB file into its lines (the
+  load sizes the text for the file itself) and `SaveNotes` of those lines, ended by CR LF
+  again outside the timed parts, to a new file on the same disk. `SaveNotes` makes its file durable (it writes a
   temporary file, fsyncs it and renames it), so the reference it is held to is `cp` of the
   same file followed by `sync` of the copy (an fsync); plain `cp`, which leaves the copy in
   the page cache, is shown beside it. The three alternate, each writing a new file; the

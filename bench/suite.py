@@ -14,9 +14,9 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from report import (FLOOR_SIZES, MB, NOTES_SIZES, STORE_BYTES, idle_rows, instruction_rows,
-                    loadavg, machine_lines, scroll_rows, start_up_rows, store_rows, text_table,
-                    write_markdown)
+from report import (COUNTED_SIZES, FLOOR_SIZES, MB, NOTES_SIZES, STORE_BYTES, idle_rows,
+                    instruction_rows, loadavg, machine_lines, scroll_rows, start_up_rows,
+                    store_rows, text_table, write_markdown)
 
 
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
@@ -160,10 +160,9 @@ class Suite:
         reference = str(self.tools / "reference_window")
         notes = {name: self.data / f"notes-{name.replace(' ', '')}" for name, _ in NOTES_SIZES}
         cases = [("reference", [reference], self.data)]
-        for name in FLOOR_SIZES:
-            cases.append((f"{name} floor", [reference, "--sheet", str(notes[name] / "Mernot.dat")],
-                          self.data))
-            cases.append((name, [str(self.program)], notes[name]))
+        cases += [(f"{name} floor", [reference, "--sheet", str(notes[name] / "Mernot.dat")],
+                   self.data) for name in FLOOR_SIZES]
+        cases += [(name, [str(self.program)], notes[name]) for name in COUNTED_SIZES]
         return {name: self.count_instructions(name, command, folder)
                 for name, command, folder in cases}
 
