@@ -5,6 +5,7 @@
 #include "window/tform1.h"
 
 #include <cstdio>
+#include <exception>
 
 NotesShell::NotesShell(EndProcess endProcess)
     : endProcess_(std::move(endProcess))
@@ -13,15 +14,17 @@ NotesShell::NotesShell(EndProcess endProcess)
 
 void NotesShell::LoadNotes(std::string& lines)
 {
-    holdsWholeFile_ = false;
+    std::exception_ptr failure;
     try {
         store::LoadNotes(store::NoteFileName, lines, &stamp_);
     } catch (...) {
-        stored_ = TextDigest::of(lines); // the lines read before the failure, which the sheet shows
-        throw;
+        failure = std::current_exception();
     }
+    // After a failure, of the lines read before it: the sheet shows them.
     stored_ = TextDigest::of(lines);
-    holdsWholeFile_ = true;
+    holdsWholeFile_ = !failure;
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 void NotesShell::save(const std::string& bytes)

@@ -1,7 +1,7 @@
 // Fuzzes the notes loader's line splitter, which holds all of the loader's rules. For any
 // bytes of a notes file, fed in reads of random sizes:
 // - splitting ends, without a crash, and gives the lines that the rules applied byte by
-//   byte give (referenceLines below), wherever the reads cut the bytes;
+//   byte give (referenceLines below), and their count, wherever the reads cut the bytes;
 // - the sheet those lines make, each followed by CR LF, has no lone CR, no LF without CR
 //   and no byte 26, which is what a save writes; and it loads back as the same lines.
 // It runs in memory: the file reading around the splitter is one loop, tested on its own.
@@ -56,13 +56,15 @@ Lines referenceLines(std::string_view bytes)
     return lines;
 }
 
-// The lines of text in which every line ends in LF, as the splitter gives them.
-Lines linesOf(std::string_view text)
+// The lines of text in which every line ends in LF, as the splitter gives them; the count
+// the splitter kept must be theirs.
+Lines linesOf(std::string_view text, const store::LineSplitter& splitter)
 {
     Lines lines;
     for (size_t lf; (lf = text.find(LF)) != std::string_view::npos; text.remove_prefix(lf + 1))
         lines.emplace_back(text.substr(0, lf));
     require(text.empty(), "the last line has no LF");
+    require(splitter.lineCount() == lines.size(), "the splitter counted other lines");
     return lines;
 }
 
@@ -81,11 +83,11 @@ Lines splitInReads(std::string_view bytes)
         const uint64_t random = state >> 33;
         const size_t size = std::min(bytes.size(), size_t(random % (random & 3 ? 5 : 513)));
         if (!splitter.feed(bytes.substr(0, size)))
-            return linesOf(text);
+            return linesOf(text, splitter);
         bytes.remove_prefix(size);
     }
     splitter.finish();
-    return linesOf(text);
+    return linesOf(text, splitter);
 }
 
 std::string sheetOf(const Lines& lines)

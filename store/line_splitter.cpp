@@ -1,5 +1,9 @@
 #include "store/line_splitter.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
 namespace store {
 
 namespace {
@@ -8,15 +12,60 @@ constexpr char LF = 10;
 constexpr char CR = 13;
 constexpr char EndOfData = 26;
 
-// Every CR goes: before LF it belongs to a line break, which this form writes as LF
-// alone, and anywhere else it is a lone CR, which the rules drop. So no CR needs to wait
-// for the byte after it, even when a read ends between the two. Each run between CRs is
-// appended whole, and found with memchr, which scans many bytes at a time.
-void appendWithoutCr(std::string& lines, std::string_view bytes)
+constexpr uint64_t EveryByte = 0x0101010101010101;
+constexpr uint64_t LowBits = 0x7f7f7f7f7f7f7f7f;
+
+// The bytes of word equal to byte, each marked by its highest bit. Exact: unlike the
+// usual test for a zero byte, no carry marks the byte above a match.
+uint64_t matchingBytes(uint64_t word, char byte)
 {
-    for (size_t cr; (cr = bytes.find(CR)) != std::string_view::npos; bytes.remove_prefix(cr + 1))
-        lines.append(bytes.substr(0, cr));
-    lines.append(bytes);
+    const uint64_t difference = word ^ (EveryByte * static_cast<unsigned char>(byte));
+    return ~(((difference & LowBits) + LowBits) | difference | LowBits);
+}
+
+// How many bytes the marks of matchingBytes mark: their sum gathers in the top byte.
+size_t markedBytes(uint64_t marks)
+{
+    return size_t(((marks >> 7) * EveryByte) >> 56);
+}
+
+char* copyWithoutCr(std::string_view bytes, char* out)
+{
+    for (const char byte : bytes) {
+        *out = byte;
+        out += byte != CR;
+    }
+    return out;
+}
+
+// Appends bytes without any CR and returns how many LFs it appended. Every CR goes: before
+// LF it belongs to a line break, which this form writes as LF alone, and anywhere else it
+// is a lone CR, which the rules drop. So no CR needs to wait for the byte after it, even
+// when a read ends between the two. Eight bytes are taken at a step, and a word without a
+// CR, which most are, is copied whole.
+size_t appendWithoutCr(std::string& lines, std::string_view bytes)
+{
+    const size_t start = lines.size();
+    lines.resize(start + bytes.size()); // the most the bytes can give; cut back below
+    char* out = lines.data() + start;
+    size_t lineBreaks = 0;
+    size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        lineBreaks += markedBytes(matchingBytes(word, LF));
+        if (matchingBytes(word, CR) == 0) {
+            std::memcpy(out, &word, 8); // ends by at + 8: out never runs ahead of at
+            out += 8;
+        } else {
+            out = copyWithoutCr(bytes.substr(at, 8), out);
+        }
+    }
+    const std::string_view tail = bytes.substr(at);
+    lineBreaks += size_t(std::count(tail.begin(), tail.end(), LF));
+    out = copyWithoutCr(tail, out);
+    lines.resize(size_t(out - lines.data()));
+    return lineBreaks;
 }
 
 } // namespace
@@ -27,7 +76,7 @@ bool LineSplitter::feed(std::string_view chunk)
         return false;
     const size_t endOfData = chunk.find(EndOfData);
     const std::string_view data = chunk.substr(0, endOfData);
-    appendWithoutCr(lines_, data);
+    lineCount_ += appendWithoutCr(lines_, data);
     if (!data.empty())
         lineStarted_ = data.back() != LF; // a dropped CR, too, has started a line
     if (endOfData == std::string_view::npos)
@@ -38,9 +87,21 @@ bool LineSplitter::feed(std::string_view chunk)
 
 void LineSplitter::finish()
 {
-    if (!ended_ && lineStarted_)
+    if (!ended_ && lineStarted_) {
         lines_ += LF;
+        ++lineCount_;
+    }
     ended_ = true;
+}
+
+size_t endOfFirstLines(std::string_view text, size_t count)
+{
+    size_t end = 0;
+    for (; count > 0 && end < text.size(); --count) {
+        const size_t lineBreak = text.find(LF, end);
+        end = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
+    }
+    return end;
 }
 
 } // namespace store

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -26,10 +27,18 @@ public:
     // The physical end of the file: ends a last line that had no line break.
     void finish();
 
+    // How many lines this splitter has appended.
+    size_t lineCount() const { return lineCount_; }
+
 private:
     std::string& lines_;
+    size_t lineCount_ = 0;
     bool lineStarted_ = false; // bytes were read since the last line break
     bool ended_ = false;
 };
+
+// Where the line after the first count lines of text begins, in text whose every line ends
+// in LF; the size of text when it holds no more lines.
+size_t endOfFirstLines(std::string_view text, size_t count);
 
 } // namespace store

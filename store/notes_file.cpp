@@ -52,35 +52,16 @@ void adviseHugePages(char* start, size_t size)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice
 }
 
-// Counts the lines a load appends, and stops the load after MaxLoadedLines of them.
-class LineLimit {
-public:
-    LineLimit(const std::string& fileName, const std::string& lines)
-        : fileName_(fileName)
-        , counted_(lines.size())
-    {
-    }
-
-    // Counts the lines appended since the last call. Past the limit, cuts lines after the
-    // last line allowed and throws.
-    void count(std::string& lines)
-    {
-        for (size_t lf; (lf = lines.find('\n', counted_)) != std::string::npos; counted_ = lf + 1) {
-            if (read_ == MaxLoadedLines) {
-                lines.resize(counted_);
-                throw tooLarge();
-            }
-            ++read_;
-        }
-    }
-
-    NotesError tooLarge() const { return NotesError(tooLargeMessage(fileName_, read_)); }
-
-private:
-    const std::string& fileName_;
-    size_t counted_; // where the lines not yet counted begin
-    size_t read_ = 0;
-};
+// Stops a load that has appended more than MaxLoadedLines lines to lines after start:
+// cuts them after the last line allowed and throws.
+void enforceLineLimit(const LineSplitter& splitter, std::string& lines, size_t start,
+                      const std::string& fileName)
+{
+    if (splitter.lineCount() <= MaxLoadedLines)
+        return;
+    lines.resize(start + endOfFirstLines(std::string_view(lines).substr(start), MaxLoadedLines));
+    throw NotesError(tooLargeMessage(fileName, MaxLoadedLines));
+}
 
 // Reads the open notes file to its end, byte 26 or a limit.
 void readLines(int file, const struct stat& info, const std::string& fileName, std::string& lines)
@@ -92,8 +73,8 @@ void readLines(int file, const struct stat& info, const std::string& fileName, s
         lines.reserve(lines.size() + std::min(size_t(info.st_size), MaxLoadedBytes) + 1);
         adviseHugePages(lines.data() + lines.size(), lines.capacity() - lines.size());
     }
+    const size_t start = lines.size();
     LineSplitter splitter(lines);
-    LineLimit limit(fileName, lines);
     const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
     size_t bytesLeft = MaxLoadedBytes;
     for (;;) {
@@ -102,17 +83,17 @@ void readLines(int file, const struct stat& info, const std::string& fileName, s
             throw NotesError(readErrorMessage(errno));
         if (n == 0) {
             splitter.finish();
-            limit.count(lines);
+            enforceLineLimit(splitter, lines, start, fileName);
             return;
         }
         const size_t allowed = std::min(static_cast<size_t>(n), bytesLeft);
         bytesLeft -= allowed;
         const bool more = splitter.feed({chunk.get(), allowed});
-        limit.count(lines);
+        enforceLineLimit(splitter, lines, start, fileName);
         if (!more)
             return;
         if (allowed < static_cast<size_t>(n)) // LoadNotes leaves out the line this cuts
-            throw limit.tooLarge();
+            throw NotesError(tooLargeMessage(fileName, splitter.lineCount()));
     }
 }
 

@@ -4,8 +4,13 @@
 
 #include <string>
 
+struct Split {
+    QByteArray lines;
+    size_t lineCount;
+};
+
 // Cuts bytes into lines, feeding them in chunks of chunkSize bytes (0: all at once).
-static QByteArray splitLines(const std::string& bytes, size_t chunkSize)
+static Split splitLines(const std::string& bytes, size_t chunkSize)
 {
     std::string lines;
     store::LineSplitter splitter(lines);
@@ -13,10 +18,10 @@ static QByteArray splitLines(const std::string& bytes, size_t chunkSize)
         chunkSize = bytes.size() + 1;
     for (size_t at = 0; at < bytes.size(); at += chunkSize) {
         if (!splitter.feed(std::string_view(bytes).substr(at, chunkSize)))
-            return QByteArray::fromStdString(lines);
+            return {QByteArray::fromStdString(lines), splitter.lineCount()};
     }
     splitter.finish();
-    return QByteArray::fromStdString(lines);
+    return {QByteArray::fromStdString(lines), splitter.lineCount()};
 }
 
 class tst_LineSplitter : public QObject {
@@ -51,6 +56,13 @@ void tst_LineSplitter::splitsLines_data()
     QTest::newRow("cr before ctrl-z") << QByteArray("\r\x1a") << QByteArray("\n");
     QTest::newRow("lf alone") << QByteArray("\n") << QByteArray("\n");
     QTest::newRow("cr lf cut by every read") << QByteArray("\r\n\r\n") << QByteArray("\n\n");
+    // Eight bytes are taken at a step: line breaks inside words, across them and at their
+    // ends, words without any, and a lone CR in each place of a word.
+    QTest::newRow("long lines") << QByteArray("0123456\r\n89abcdef\r\n\r\n0123456789abcdefghij\n")
+                                << QByteArray("0123456\n89abcdef\n\n0123456789abcdefghij\n");
+    QTest::newRow("lone cr in every place")
+        << QByteArray("\r1234567a\r234567ab\r34567abc\r4567abcd\r567abcde\r67abcdef\r7abcdefg\r")
+        << QByteArray("1234567a234567ab34567abc4567abcd567abcde67abcdef7abcdefg\n");
     QTest::newRow("nul and high bytes")
         << QByteArray("\0\x01\xff\x80", 4) << QByteArray("\0\x01\xff\x80\n", 5);
 }
@@ -60,9 +72,13 @@ void tst_LineSplitter::splitsLines()
     QFETCH(QByteArray, bytes);
     QFETCH(QByteArray, lines);
     const std::string text = bytes.toStdString();
-    // Every chunk size must give the same lines: a CR LF may be cut between two reads.
-    for (size_t chunkSize : {size_t(0), size_t(1), size_t(2), size_t(3)})
-        QCOMPARE(splitLines(text, chunkSize), lines);
+    // Every chunk size must give the same lines: a CR LF may be cut between two reads, and
+    // a chunk may end inside a word of eight bytes.
+    for (size_t chunkSize : {0, 1, 2, 3, 7, 9}) {
+        const Split split = splitLines(text, chunkSize);
+        QCOMPARE(split.lines, lines);
+        QCOMPARE(split.lineCount, size_t(lines.count('\n')));
+    }
 }
 
 QTEST_APPLESS_MAIN(tst_LineSplitter)

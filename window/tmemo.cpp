@@ -1,6 +1,7 @@
 #include "window/tmemo.h"
 
 #include "store/code_page.h"
+#include "store/line_splitter.h"
 #include "window/entry_filter.h"
 
 #include <QKeyEvent>
@@ -28,18 +29,6 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
 
 namespace {
 
-// Where the line after the first `lines` lines begins (each line ends in "\n"); the end when
-// there are no more lines.
-size_t endOfFirstLines(std::string_view text, int lines)
-{
-    size_t end = 0;
-    while (lines-- > 0 && end < text.size()) {
-        const size_t lineBreak = text.find('\n', end);
-        end = lineBreak == std::string_view::npos ? text.size() : lineBreak + 1;
-    }
-    return end;
-}
-
 QString decode(std::string_view bytes, const store::CodePage& codePage)
 {
     QString text(qsizetype(bytes.size()), Qt::Uninitialized);
@@ -59,7 +48,7 @@ void TMemo::setLoadedLines(std::string lines)
     const int shown =
         parentWidget() ? std::clamp(parentWidget()->height() - y(), 0, height()) : height();
     const int firstScreen = shown / std::max(1, fontMetrics().height()) + 2;
-    const size_t split = endOfFirstLines(lines, firstScreen);
+    const size_t split = store::endOfFirstLines(lines, size_t(firstScreen));
     setPlainText(decode(std::string_view(lines).substr(0, split), codePage_));
     moveCursor(QTextCursor::End);
     pending_ = split == lines.size() ? std::string() : std::move(lines);
