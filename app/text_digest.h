@@ -1,12 +1,14 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
 // A 64-bit digest of text, fed piece by piece: pieces fed one after another give the digest
-// of their concatenation. It takes eight bytes at a step, so a whole load of notes is
-// digested in a few milliseconds, and each step is one-to-one in the word it takes: two
-// texts of one length that differ within a single word of eight never share a digest.
+// of their concatenation. It takes 32 bytes at a step, as four words of eight on four
+// independent lanes, so a whole load of notes is digested in a few milliseconds; and each
+// step is one-to-one in the word it takes: two texts of one length that differ within a
+// single word of eight never share a digest.
 class TextDigest {
 public:
     void add(std::string_view bytes);
@@ -18,9 +20,11 @@ public:
     static uint64_t ofFileBytes(std::string_view bytes);
 
 private:
-    void step(uint64_t word);
+    static constexpr size_t BlockSize = 32;
 
-    uint64_t state_ = 0x9e3779b185ebca87;
+    void addBlock(const char* block);
+
+    std::array<uint64_t, 4> lanes_{1, 2, 3, 4};
     uint64_t length_ = 0;
-    uint64_t begunWord_ = 0; // the bytes after the last whole word, the first lowest
+    std::array<char, BlockSize> begunBlock_{}; // the bytes after the last whole block
 };

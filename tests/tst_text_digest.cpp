@@ -29,6 +29,10 @@ void tst_TextDigest::piecesGiveDigestOfWhole_data()
     QTest::newRow("one word") << QByteArray("abcdefgh");
     QTest::newRow("a word and a byte") << QByteArray("\xff\0cdefghi", 9);
     QTest::newRow("lines of words") << QByteArray("first line\nsecond\n\nthe end of it\n");
+    // Past two blocks of 32, which four lanes take eight bytes each.
+    QTest::newRow("two blocks and more") << QByteArray("\0the first block of thirty-two!\xff"
+                                                       "and the second, as long as it...\n"
+                                                       "and a tail");
 }
 
 void tst_TextDigest::piecesGiveDigestOfWhole()
@@ -72,9 +76,10 @@ void tst_TextDigest::fileBytesTakenAsLines()
 
 void tst_TextDigest::tellsApartTextsOneByteApart()
 {
-    // Every text that differs from a 21-byte one in a single byte, or by one byte more or
-    // less at its end, whatever the byte's value: the edits a session most often leaves.
-    const std::string original = "line one\nline two\nab\n";
+    // Every text that differs from a 42-byte one in a single byte, or by one byte more or
+    // less at its end, whatever the byte's value: the edits a session most often leaves. The
+    // bytes lie in each of the four lanes of a block and in the words after it.
+    const std::string original = "line one\nline two\nline three\nline four\nab\n";
     std::set<uint64_t> digests{TextDigest::of(original)};
     size_t texts = 1;
     for (size_t at = 0; at < original.size(); ++at) {
