@@ -1,6 +1,7 @@
 #include "app/notes_shell.h"
 
 #include "app/error_report.h"
+#include "app/text_digest.h"
 #include "store/notes_file.h"
 #include "window/tform1.h"
 

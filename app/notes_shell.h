@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/text_digest.h"
 #include "store/file_stamp.h"
 #include "window/form_host.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
