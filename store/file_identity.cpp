@@ -1,5 +1,7 @@
 #include "store/file_identity.h"
 
+#include "store/posix_file.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <sys/xattr.h>
@@ -115,11 +117,11 @@ bool FileIdentity::applyTo(int fd) const
 {
     // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
     struct stat info;
-    if (::fstat(fd, &info) != 0)
+    if (!posix::statOf(fd, info))
         return false;
     if ((info.st_uid != owner_ || info.st_gid != group_) && ::fchown(fd, owner_, group_) != 0)
         return false;
-    if (::fchmod(fd, mode_) != 0)
+    if (!posix::setMode(fd, mode_))
         return false;
     std::vector<std::string> present;
     if (!readNames(fd, present))

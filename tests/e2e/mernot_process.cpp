@@ -107,33 +107,33 @@ bool MernotProcess::xdotool(const QStringList& arguments)
     return false;
 }
 
-// No --sync on the moves: xdotool would wait forever for a pointer already in place, and the
-// server handles the move and the button in the order they are sent anyway.
 bool MernotProcess::press(QPoint at, int button)
 {
-    const QPoint point = onScreen(at);
     heldButtons_.insert(button);
-    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("mousedown"),
-                    QString::number(button)});
+    return moveAndDo(at, {QStringLiteral("mousedown"), QString::number(button)});
 }
 
 bool MernotProcess::release(QPoint at, int button)
 {
-    const QPoint point = onScreen(at);
     heldButtons_.remove(button);
-    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("mouseup"),
-                    QString::number(button)});
+    return moveAndDo(at, {QStringLiteral("mouseup"), QString::number(button)});
+}
+
+// No --sync on the moves: xdotool would wait forever for a pointer already in place, and the
+// server handles the move and the button in the order they are sent anyway.
+bool MernotProcess::moveAndDo(QPoint at, const QStringList& command)
+{
+    const QPoint point = onScreen(at);
+    return xdotool(QStringList{QStringLiteral("mousemove"), QString::number(point.x()),
+                               QString::number(point.y())} +
+                   command);
 }
 
 bool MernotProcess::click(QPoint at, int button, int count)
 {
-    const QPoint point = onScreen(at);
-    return xdotool({QStringLiteral("mousemove"), QString::number(point.x()),
-                    QString::number(point.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                    QString::number(count), QStringLiteral("--delay"), QStringLiteral("80"),
-                    QString::number(button)});
+    return moveAndDo(at,
+                     {QStringLiteral("click"), QStringLiteral("--repeat"), QString::number(count),
+                      QStringLiteral("--delay"), QStringLiteral("80"), QString::number(button)});
 }
 
 bool MernotProcess::parkPointer()

@@ -63,6 +63,8 @@ public:
 
 private:
     bool xdotool(const QStringList& arguments);
+    // Moves the pointer to at, in window coordinates, then runs the xdotool command there.
+    bool moveAndDo(QPoint at, const QStringList& command);
     QPoint onScreen(QPoint at) const;
 
     const XServer& server_;

@@ -34,12 +34,10 @@ void tst_E2e::pastedTextIsSavedAsShown()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = numberedLines(1);
-    QVERIFY(writeFile(notesPath(folder), notes));
     ClipboardOwner copied(*server_);
     QVERIFY2(copied.offer(clipboard), qPrintable(copied.errorString()));
     MernotProcess pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    const WindowShot before = settledShot(pad);
+    const WindowShot before = openWithNotes(pad, folder, notes);
     QVERIFY2(!before.isNull(), qPrintable(pad.report()));
 
     QVERIFY2(pad.keys({u"ctrl+v"_s}), qPrintable(pad.report()));

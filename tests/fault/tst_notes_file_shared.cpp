@@ -52,6 +52,13 @@ struct stat statOf(const QString& path)
     return info;
 }
 
+// Gives path to user and to the group of the same name.
+bool giveTo(const QString& path, const QString& user)
+{
+    return ::chown(QFile::encodeName(path).constData(), TestUsers::uidOf(user),
+                   TestUsers::gidOf(user)) == 0;
+}
+
 } // namespace
 
 // Notes files that other users share or guard: a save as any of them keeps the file's
@@ -212,8 +219,7 @@ void tst_NotesFileShared::ignoresSquattedTemporaryNames()
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
     const QString notes = dir.filePath("Mernot.dat");
     QVERIFY(writeFile(notes, "old\r\n"));
-    QVERIFY(::chown(QFile::encodeName(notes).constData(), TestUsers::uidOf(users_->first()),
-                    TestUsers::gidOf(users_->first())) == 0);
+    QVERIFY(giveTo(notes, users_->first()));
     const qint64 nextPid = QCoreApplication::applicationPid() + 1;
     QStringList squatted;
     for (qint64 pid = nextPid; pid < nextPid + 50; ++pid) {
@@ -223,8 +229,7 @@ void tst_NotesFileShared::ignoresSquattedTemporaryNames()
     for (const QString& name : squatted) {
         const QString path = dir.filePath(name);
         QVERIFY(writeFile(path, "squatter"));
-        QVERIFY(::chown(QFile::encodeName(path).constData(), TestUsers::uidOf(users_->second()),
-                        TestUsers::gidOf(users_->second())) == 0);
+        QVERIFY(giveTo(path, users_->second()));
     }
 
     NotesDriver driver(users_->first(), {"save", notes, "n", Sheet});
@@ -261,8 +266,7 @@ void tst_NotesFileShared::inPlaceOntoFullDisk()
     const QString notes = folder + "/Mernot.dat";
     const std::string oldSheet = makeSheet('o', 100 * 1024);
     QVERIFY(writeFile(notes, oldSheet));
-    QVERIFY(::chown(QFile::encodeName(notes).constData(), TestUsers::uidOf(users_->first()),
-                    TestUsers::gidOf(users_->first())) == 0);
+    QVERIFY(giveTo(notes, users_->first()));
     QVERIFY(fillUpTo(folder, freeBytes));
 
     NotesDriver driver(users_->first(), {"save", notes, "n", QString::number(300 * 1024)});
@@ -318,8 +322,7 @@ void tst_NotesFileShared::savesInFolderItCannotRead()
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0733) == 0);
     const QString notes = dir.filePath("Mernot.dat");
     QVERIFY(writeFile(notes, "old\r\n"));
-    QVERIFY(::chown(QFile::encodeName(notes).constData(), TestUsers::uidOf(users_->first()),
-                    TestUsers::gidOf(users_->first())) == 0);
+    QVERIFY(giveTo(notes, users_->first()));
     NotesDriver driver(users_->first(), {"save", notes, "n", Sheet});
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
     QVERIFY(readFile(notes) == makeSheet('n', SheetBytes));
