@@ -1,5 +1,7 @@
 #include "app/termination_signals.h"
 
+#include "store/end_request.h"
+
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -13,6 +15,9 @@ int signalPipe[2] = {-1, -1}; // [0] read by the event loop, [1] written by the 
 
 void writeToPipe(int)
 {
+    // First, so that a save waiting for a lock or a FIFO gives up and the event loop can
+    // take the signal.
+    store::requestEnd();
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
@@ -63,6 +68,7 @@ TerminationSignals::~TerminationSignals()
 
 void TerminationSignals::deliver()
 {
+    store::endRequestDescriptor(); // made now: a signal handler cannot make it
     setHandlers(writeToPipe, SA_RESTART);
 }
 

@@ -1,0 +1,62 @@
+#include "store/end_request.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace store {
+
+namespace {
+
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "a signal handler may only touch lock-free atomics");
+
+std::atomic<bool> requested{false};
+// The pipe's end that requestEnd() writes one byte into; -1 until the pipe is made. Its
+// read end is never read, so once the byte is in, the pipe stays readable for good.
+std::atomic<int> writeEnd{-1};
+
+void wakeWaiters() noexcept
+{
+    const int fd = writeEnd.load();
+    if (fd < 0)
+        return;
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1); // full: already readable
+    errno = savedErrno;
+}
+
+int makePipe()
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+        return -1;
+    writeEnd.store(ends[1]);
+    // A request that came before the pipe existed found nothing to write into.
+    if (requested.load())
+        wakeWaiters();
+    return ends[0];
+}
+
+} // namespace
+
+void requestEnd() noexcept
+{
+    requested.store(true);
+    wakeWaiters();
+}
+
+bool endRequested() noexcept
+{
+    return requested.load();
+}
+
+int endRequestDescriptor()
+{
+    static const int readEnd = makePipe();
+    return readEnd;
+}
+
+} // namespace store
