@@ -6,6 +6,8 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -29,6 +31,9 @@ private slots:
     void everyMouseButtonActs();
     void rightReleaseOverAnotherButtonActsThere();
     void rightReleaseElsewhereLeavesButtonPressed();
+    void releaseOverButtonActsWherePressBegan_data();
+    void releaseOverButtonActsWherePressBegan();
+    void rightPressOnSheetOpensItsMenu();
     void rightPressAtCornerMissesMovedButton();
     void leftReleaseOutsideWindowStillActs();
     void lostCaptureActsOnce_data();
@@ -164,6 +169,81 @@ void tst_PictureButtons::rightReleaseElsewhereLeavesButtonPressed()
     pad.click(form.Image10, Qt::RightButton); // its next release puts it back
     QCOMPARE(form.Image10->pos(), QPoint(6, 2));
     QCOMPARE(pad.state().AutoScroll, 1);
+}
+
+void tst_PictureButtons::releaseOverButtonActsWherePressBegan_data()
+{
+    QTest::addColumn<QPoint>("pressAt"); // in the window
+    QTest::addColumn<Qt::MouseButton>("mouseButton");
+    QTest::addColumn<QString>("releasedOver"); // a button, or a point "x,y" in the window
+    QTest::addColumn<int>("marqueeOn");
+
+    const QPoint bottomBar(28, 90);    // between play and stop
+    const QPoint belowLabel(100, 100); // the bottom bar under the name label
+    const QPoint besideSheet(110, 62); // the background right of the sheet, below the glyphs
+    const QPoint leftOfSheet(2, 40);
+    const QPoint titleStrip(50, 5);
+    const QPoint sheet(50, 40);
+    for (const Qt::MouseButton mouseButton : {Qt::RightButton, Qt::MiddleButton}) {
+        const char* name = mouseButton == Qt::RightButton ? "right" : "middle";
+        QTest::addRow("%s, bottom bar", name) << bottomBar << mouseButton << "Image13" << 1;
+        QTest::addRow("%s, bottom bar under the label", name)
+            << belowLabel << mouseButton << "Image13" << 1;
+        QTest::addRow("%s, beside the sheet", name) << besideSheet << mouseButton << "Image13" << 1;
+        QTest::addRow("%s, left of the sheet", name)
+            << leftOfSheet << mouseButton << "Image13" << 1;
+        QTest::addRow("%s, title strip", name) << titleStrip << mouseButton << "Image13" << 1;
+        // Nothing acts where no picture button is under the pointer.
+        QTest::addRow("%s, bottom bar to the background", name)
+            << bottomBar << mouseButton << "110,62" << 0;
+        QTest::addRow("%s, label to the background", name)
+            << QPoint(96, 90) << mouseButton << "110,62" << 0;
+    }
+    // The sheet's right press opens its context menu instead, below.
+    QTest::newRow("middle, sheet") << sheet << Qt::MiddleButton << "Image13" << 1;
+    // A left press keeps the mouse where it began: only a button takes it.
+    QTest::newRow("left, bottom bar") << bottomBar << Qt::LeftButton << "Image13" << 0;
+    QTest::newRow("left, beside the sheet") << besideSheet << Qt::LeftButton << "Image13" << 0;
+}
+
+void tst_PictureButtons::releaseOverButtonActsWherePressBegan()
+{
+    QFETCH(QPoint, pressAt);
+    QFETCH(Qt::MouseButton, mouseButton);
+    QFETCH(QString, releasedOver);
+    QFETCH(int, marqueeOn);
+    NotePadFixture pad("notes\r\n");
+    const FormControls& form = pad.controls();
+    pad.pressAt(pressAt, mouseButton);
+    if (PictureButton* target = button(pad.form(), releasedOver)) {
+        pad.release(target, mouseButton);
+    } else {
+        const QStringList xy = releasedOver.split(u',');
+        pad.releaseAt(QPoint(xy[0].toInt(), xy[1].toInt()), mouseButton);
+    }
+    QCOMPARE(pad.state().MarqueeOn, marqueeOn);
+    QCOMPARE(form.Panel3->x(), marqueeOn ? 0 : MarqueeParkLeft);
+    // A label pressed and released elsewhere stays pushed; one never pressed stays at rest.
+    QCOMPARE(form.Image13->pos(), pressAt == QPoint(96, 90) ? QPoint(76, 9) : QPoint(74, 7));
+    QCOMPARE(form.memo1->toPlainText(), "notes\n");
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+}
+
+void tst_PictureButtons::rightPressOnSheetOpensItsMenu()
+{
+    NotePadFixture pad("notes\r\n");
+    const FormControls& form = pad.controls();
+    pad.pressAt(QPoint(50, 40), Qt::RightButton);
+    QWidget* menu = QApplication::activePopupWidget();
+    QVERIFY(qobject_cast<QMenu*>(menu));
+    // The menu takes the release, wherever it is: the label does not act behind it.
+    pad.release(form.Image13, Qt::RightButton);
+    QCOMPARE(QApplication::activePopupWidget(), menu);
+    QCOMPARE(pad.state().MarqueeOn, 0);
+    menu->close();
+    QTRY_COMPARE(QApplication::activePopupWidget(), nullptr);
+    pad.click(form.Image13, Qt::RightButton);
+    QCOMPARE(pad.state().MarqueeOn, 1);
 }
 
 void tst_PictureButtons::rightPressAtCornerMissesMovedButton()
