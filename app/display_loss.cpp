@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <atomic>
 #include <cstdio>
 #include <utility>
 
 namespace {
 
-DisplayLoss* armed = nullptr;
+// Reports may come from any thread.
+std::atomic<DisplayLoss*> armed = nullptr;
 
 // Qt 6's X11 platform: "The X11 connection broke (error 1). Did the X11 server die?" when it
 // finds the connection broken, and "The X11 connection broke: ..." from Xlib's handler.
