@@ -6,16 +6,23 @@
 // What the arguments ask for. They are read before the toolkit starts, so that the help, the
 // version and a mistyped option need no display.
 struct CommandLineRequest {
-    // True: go on and start the note pad; the other members are then empty. False: print
-    // output and errors and end with exitStatus.
+    // True: go on and start the note pad with the values below. False: print output and
+    // errors and end with exitStatus.
     bool startProgram = true;
     int exitStatus = 0;
     std::string output; // for standard output
     std::string errors; // for standard error
+
+    std::string folder;   // -C/--directory: where the notes are; empty for the current folder
+    std::string platform; // the toolkit's -platform, or empty
+    std::string display;  // the toolkit's -display, or empty
 };
 
 // Reads the arguments that follow the program's name. -h/--help prints the usage and
-// -v/--version the version, both ending with status 0; the first of them wins. Besides those
-// only "-session ID" passes, which the toolkit takes when a session manager restarts the
-// program. Anything else prints what is wrong and the usage to standard error, status 2.
+// -v/--version the version, both ending with status 0; the first of them wins. -C FOLDER,
+// --directory FOLDER or --directory=FOLDER names the folder of the notes. The toolkit's own
+// options, as the toolkit itself takes them, pass with their values for it to act on
+// (-display, -name, -platform, -style, -reverse, -session and the others). Anything else,
+// or an option without the value it needs, prints what is wrong and the usage to standard
+// error, status 2.
 CommandLineRequest readCommandLine(std::span<const char* const> arguments);

@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 
+#include <xcb/xcb.h>
+
 namespace {
 
 bool hasValue(const char* name)
@@ -16,11 +18,39 @@ bool x11UnderWayland()
     return hasValue("WAYLAND_DISPLAY") && hasValue("DISPLAY") && !hasValue("QT_QPA_PLATFORM");
 }
 
+// The X server the toolkit's X11 platform connects to: -display's, else DISPLAY's.
+DisplayTarget x11Target(const std::string& display)
+{
+    const std::string name =
+        display.empty() ? qEnvironmentVariable("DISPLAY").toStdString() : display;
+    if (name.empty())
+        return {};
+    return {DisplayTarget::Kind::X11, name};
+}
+
 } // namespace
 
-bool displayAvailable()
+DisplayTarget displayTarget(const std::string& platform, const std::string& display)
 {
-    return hasValue("DISPLAY") || hasValue("WAYLAND_DISPLAY") || hasValue("QT_QPA_PLATFORM");
+    const std::string chosen =
+        platform.empty() ? qEnvironmentVariable("QT_QPA_PLATFORM").toStdString() : platform;
+    if (!chosen.empty()) {
+        // A list ("wayland;xcb") is tried in turn; options follow the name after a colon.
+        const bool x11 =
+            chosen.find(';') == std::string::npos && chosen.substr(0, chosen.find(':')) == "xcb";
+        return x11 ? x11Target(display) : DisplayTarget{DisplayTarget::Kind::Other, {}};
+    }
+    if (hasValue("WAYLAND_DISPLAY"))
+        return {DisplayTarget::Kind::Other, {}};
+    return x11Target(display);
+}
+
+bool canOpenX11Display(const std::string& display)
+{
+    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
+    const bool opened = xcb_connection_has_error(connection) == 0;
+    xcb_disconnect(connection); // also frees a connection that failed
+    return opened;
 }
 
 void prepareDesktopPlatform()

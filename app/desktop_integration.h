@@ -1,13 +1,32 @@
 #pragma once
 
+#include <string>
+
 // The name under which the program is installed for desktops: its desktop entry is
 // "<name>.desktop" and its icon in the hicolor theme is "<name>.png".
 inline constexpr char DesktopEntryName[] = "io.github.mernot.Mernot";
 
-// Whether the toolkit will find a screen: a display is named in DISPLAY or WAYLAND_DISPLAY,
-// or QT_QPA_PLATFORM chooses a platform (offscreen, for instance, needs no display). Without
-// one the toolkit would abort the program with a message about reinstalling it.
-bool displayAvailable();
+// What the toolkit will show the window on, as far as can be told before it starts.
+struct DisplayTarget {
+    enum class Kind {
+        None,  // nothing: no display is named and no platform chosen
+        X11,   // an X server, named by display
+        Other, // a platform that finds its own way (Wayland, offscreen, a list to try)
+    };
+    Kind kind = Kind::None;
+    std::string display; // for X11: the display's name
+};
+
+// Where the toolkit will go, from the command line's -platform and -display (empty when not
+// given) and the environment as prepareDesktopPlatform() leaves it: the platform the command
+// line or QT_QPA_PLATFORM chooses, else Wayland where WAYLAND_DISPLAY names one, else the X
+// server that -display or DISPLAY names. Without a screen to go to the toolkit would abort
+// the program with a message about reinstalling it.
+DisplayTarget displayTarget(const std::string& platform, const std::string& display);
+
+// Whether the X server of the display takes a connection, as the toolkit will ask it to; a
+// display that does not would make the toolkit abort the program.
+bool canOpenX11Display(const std::string& display);
 
 // Settings Qt reads only while the application object is made, so this comes first.
 // Screens are scaled by whole factors only, so that every picture pixel stays a sharp

@@ -7,6 +7,16 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
                  NotesShell::EndProcess endProcess)
     : shell_(std::move(endProcess))
     , form_(state_, shell_, clock, codePage)
+    , session_(application)
+    // The window manager's close hides the window before the display can go: a hidden
+    // window was closed, which ends without saving.
+    , displayLoss_([this] {
+        if (form_.isVisible())
+            shell_.saveIfChangedAndEnd(form_);
+    })
+    , fillWatch_(
+          application, [this] { return !form_.sheetLoadPending(); },
+          [this] { saveOnEveryWayOut(); })
 {
     application.installEventFilter(&mouseRouter_);
     application.installEventFilter(&hints_);
@@ -17,8 +27,11 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
                      [this] { shell_.saveIfChangedAndEnd(form_); });
     // The session manager asks for the notes both at a checkpoint, after which the session
     // goes on, and before it ends, when the end may still be called off: neither ends the
-    // program.
+    // program. A session manager that went away asks for nothing more: what changed is saved
+    // as at a checkpoint, and the program goes on without it.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form_,
+                     [this] { shell_.saveCheckpoint(form_); });
+    QObject::connect(&session_, &DesktopSession::managerLost, &form_,
                      [this] { shell_.saveCheckpoint(form_); });
     // The window manager's close hides the window before the event loop is asked to end;
     // a request to end while the window is shown, or before it ever was (the start-up
@@ -35,6 +48,13 @@ void NotePad::start()
     runHandler([this] { form_.FormCreate(); });
     form_.showCentred();
     shown_ = true;
-    // The event loop runs next: from now on a termination signal saves what was typed.
+    // The rest of a large load goes into the sheet after the first paint; until it is in,
+    // nothing can have been typed, and a termination signal still ends at once.
+    fillWatch_.arm();
+}
+
+void NotePad::saveOnEveryWayOut()
+{
     terminationSignals_.deliver();
+    displayLoss_.arm();
 }

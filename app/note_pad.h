@@ -1,5 +1,8 @@
 #pragma once
 
+#include "app/desktop_session.h"
+#include "app/display_loss.h"
+#include "app/fill_watch.h"
 #include "app/notes_shell.h"
 #include "app/termination_signals.h"
 #include "window/hint_controller.h"
@@ -15,14 +18,16 @@ class CodePage;
 }
 
 // The whole note pad, wired together: the window and its state, the notes file, the
-// mouse routing and hints, and the ways the program ends. Everything but the event loop.
+// mouse routing and hints, the session, and the ways the program ends. Everything but the
+// event loop.
 class NotePad {
 public:
     NotePad(TApplication& application, const Clock& clock, const store::CodePage& codePage,
             NotesShell::EndProcess endProcess);
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
-    // from then on termination signals save what changed. The event loop must run next.
+    // once the sheet holds the whole of the notes, termination signals and the loss of the
+    // display save what changed. The event loop must run next.
     void start();
 
     TForm1& form() { return form_; }
@@ -31,6 +36,10 @@ public:
     const HintController& hints() const { return hints_; }
 
 private:
+    // From here on something may have been typed: every way out that is not the user's own
+    // saves what changed first.
+    void saveOnEveryWayOut();
+
     NoteWindowState state_;
     NotesShell shell_;
     TForm1 form_;
@@ -39,5 +48,8 @@ private:
     MouseRouter mouseRouter_;
     HintController hints_;
     TerminationSignals terminationSignals_;
-    bool shown_ = false; // the window has been shown once
+    DesktopSession session_;
+    DisplayLoss displayLoss_;
+    FillWatch fillWatch_; // made before start() arms the form's load gate
+    bool shown_ = false;  // the window has been shown once
 };

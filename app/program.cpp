@@ -4,6 +4,7 @@
 #include "app/desktop_integration.h"
 #include "app/font_preload.h"
 #include "app/note_pad.h"
+#include "app/session_restart.h"
 #include "app/tapplication.h"
 #include "app/termination_signals.h"
 #include "app/toolkit_translation.h"
@@ -11,18 +12,18 @@
 #include "window/button_accessibility.h"
 #include "window/clock.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <span>
+#include <unistd.h>
 
 namespace {
 
 int runNotePad(int argc, char** argv)
 {
-    // Until the window is up, a termination signal ends the program whatever it waits for.
-    TerminationSignals::endProcessAtOnce();
     startLoadingFontConfiguration();
-    prepareDesktopPlatform();
     TApplication application(argc, argv);
     loadToolkitTranslation(application);
     integrateWithDesktop();
@@ -36,10 +37,44 @@ int runNotePad(int argc, char** argv)
     return 0;
 }
 
+// Makes the folder named by --directory the working folder, where the notes are.
+bool changeToFolder(const std::string& folder)
+{
+    if (folder.empty() || ::chdir(folderOfArgument(folder).constData()) == 0)
+        return true;
+    std::fprintf(stderr, "mernot: cannot change to the folder %s: %s\n", folder.c_str(),
+                 std::strerror(errno));
+    return false;
+}
+
+// Whether the toolkit will find a screen; says why not when it will not, where the toolkit
+// would abort with a message about reinstalling the program.
+bool screenReachable(const CommandLineRequest& request)
+{
+    const DisplayTarget target = displayTarget(request.platform, request.display);
+    switch (target.kind) {
+    case DisplayTarget::Kind::None:
+        std::fputs("mernot: no display: start Mernot from a graphical session (DISPLAY or "
+                   "WAYLAND_DISPLAY is not set).\n",
+                   stderr);
+        return false;
+    case DisplayTarget::Kind::X11:
+        if (canOpenX11Display(target.display))
+            return true;
+        std::fprintf(stderr, "mernot: cannot open display %s\n", target.display.c_str());
+        return false;
+    case DisplayTarget::Kind::Other:
+        break;
+    }
+    return true;
+}
+
 } // namespace
 
 int runProgram(int argc, char** argv)
 {
+    // Until the window is up, a termination signal ends the program whatever it waits for.
+    TerminationSignals::endProcessAtOnce();
     const CommandLineRequest request =
         readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
     if (!request.startProgram) {
@@ -47,11 +82,10 @@ int runProgram(int argc, char** argv)
         std::fputs(request.errors.c_str(), stderr);
         return request.exitStatus;
     }
-    if (!displayAvailable()) {
-        std::fputs("mernot: no display: start Mernot from a graphical session (DISPLAY or "
-                   "WAYLAND_DISPLAY is not set).\n",
-                   stderr);
+    if (!changeToFolder(request.folder))
         return 1;
-    }
+    prepareDesktopPlatform();
+    if (!screenReachable(request))
+        return 1;
     return runNotePad(argc, argv);
 }

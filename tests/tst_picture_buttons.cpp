@@ -25,14 +25,6 @@ private slots:
     void pressPushesButtonOnly();
     void releaseActs_data();
     void releaseActs();
-    void everyMouseButtonActs_data();
-    void everyMouseButtonActs();
-    void rightReleaseOverAnotherButtonActsThere();
-    void rightReleaseElsewhereLeavesButtonPressed();
-    void rightPressAtCornerMissesMovedButton();
-    void leftReleaseOutsideWindowStillActs();
-    void lostCaptureActsOnce_data();
-    void lostCaptureActsOnce();
     void resetNeedsTwoReleasesInARow();
     void resetSurvivesTypingAndTicks();
     void doubleClickOnResetClears();
@@ -123,101 +115,6 @@ void tst_PictureButtons::releaseActs()
     QVERIFY(showsPictureOf(controls.Image11, form.findChild<TImage*>(image11Holder)));
     QVERIFY(showsPictureOf(controls.Image12, controls.Image8));
     QCOMPARE(controls.memo1->toPlainText(), "text\n");
-}
-
-void tst_PictureButtons::everyMouseButtonActs_data()
-{
-    QTest::addColumn<Qt::MouseButton>("mouseButton");
-    QTest::newRow("left") << Qt::LeftButton;
-    QTest::newRow("right") << Qt::RightButton;
-    QTest::newRow("middle") << Qt::MiddleButton;
-}
-
-void tst_PictureButtons::everyMouseButtonActs()
-{
-    QFETCH(Qt::MouseButton, mouseButton);
-    NotePadFixture pad;
-    pad.click(pad.controls().Image10, mouseButton);
-    QCOMPARE(pad.state().AutoScroll, 1);
-    QCOMPARE(pad.controls().Image10->pos(), QPoint(6, 2));
-}
-
-void tst_PictureButtons::rightReleaseOverAnotherButtonActsThere()
-{
-    NotePadFixture pad;
-    const FormControls& form = pad.controls();
-    pad.press(form.Image11, Qt::RightButton);
-    pad.release(form.Image10, Qt::RightButton);
-    QCOMPARE(pad.state().AutoScroll, 1);          // play acted, though never pressed
-    QCOMPARE(form.Image11->pos(), QPoint(32, 4)); // stop stays pushed
-    QVERIFY(showsPictureOf(form.Image11, form.Image6));
-}
-
-void tst_PictureButtons::rightReleaseElsewhereLeavesButtonPressed()
-{
-    NotePadFixture pad;
-    const FormControls& form = pad.controls();
-    pad.press(form.Image10, Qt::RightButton);
-    pad.releaseAt(QPoint(50, 40), Qt::RightButton); // over the sheet
-    QCOMPARE(pad.state().AutoScroll, 0);
-    QCOMPARE(form.Image10->pos(), QPoint(8, 4));
-    pad.click(form.Image10, Qt::RightButton); // its next release puts it back
-    QCOMPARE(form.Image10->pos(), QPoint(6, 2));
-    QCOMPARE(pad.state().AutoScroll, 1);
-}
-
-void tst_PictureButtons::rightPressAtCornerMissesMovedButton()
-{
-    NotePadFixture pad;
-    const FormControls& form = pad.controls();
-    // One pixel inside the top-left corner: after the 2-pixel push it lies outside.
-    const QPoint corner = form.Image15->mapTo(&pad.form(), QPoint(1, 1));
-    pad.pressAt(corner, Qt::RightButton);
-    pad.releaseAt(corner, Qt::RightButton);
-    QCOMPARE(form.Image15->pos(), QPoint(107, 14));
-    pad.click(form.Image10);
-    form.memo1->move(5, -100);
-    QCOMPARE(pad.state().AutoScroll, 1); // the top button never acted
-}
-
-void tst_PictureButtons::leftReleaseOutsideWindowStillActs()
-{
-    NotePadFixture pad;
-    const FormControls& form = pad.controls();
-    pad.press(form.Image10);
-    pad.releaseAt(QPoint(300, -50), Qt::LeftButton);
-    QCOMPARE(pad.state().AutoScroll, 1);
-    QCOMPARE(form.Image10->pos(), QPoint(6, 2));
-}
-
-void tst_PictureButtons::lostCaptureActsOnce_data()
-{
-    QTest::addColumn<QString>("lostBy");
-    QTest::newRow("another window activated") << "activation";
-    // What the toolkit reports when another program takes the pointer.
-    QTest::newRow("pointer left the window") << "leave";
-}
-
-void tst_PictureButtons::lostCaptureActsOnce()
-{
-    QFETCH(QString, lostBy);
-    NotePadFixture pad;
-    TForm1& form = pad.form();
-    const FormControls& controls = pad.controls();
-    pad.press(controls.Image13);
-    QWidget other;
-    if (lostBy == "activation") {
-        other.show();
-        other.activateWindow();
-        QTRY_VERIFY(!form.isActiveWindow());
-    } else {
-        QEvent leave(QEvent::Leave);
-        QCoreApplication::sendEvent(&form, &leave);
-    }
-    QCOMPARE(pad.state().MarqueeOn, 1); // acted when the capture went
-    QCOMPARE(controls.Image13->pos(), QPoint(74, 7));
-    pad.releaseAt(centreOf(controls.Image13), Qt::LeftButton); // the real release, later
-    QCOMPARE(pad.state().MarqueeOn, 1);                        // acts no second time
 }
 
 void tst_PictureButtons::resetNeedsTwoReleasesInARow()

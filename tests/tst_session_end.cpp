@@ -76,6 +76,9 @@ private slots:
     void terminationSignalSaves();
     void keepsTextWrittenByOthers_data();
     void keepsTextWrittenByOthers();
+    void lostDisplaySavesAndEnds_data();
+    void lostDisplaySavesAndEnds();
+    void waysOutSaveOnlyOnceSheetIsFilled();
 };
 
 void tst_SessionEnd::savesOnlyChangedSheet_data()
@@ -194,6 +197,7 @@ void tst_SessionEnd::terminationSignalSaves_data()
     QTest::addColumn<int>("signalNumber");
     QTest::newRow("SIGTERM") << SIGTERM;
     QTest::newRow("SIGHUP") << SIGHUP;
+    QTest::newRow("SIGINT") << SIGINT;
 }
 
 void tst_SessionEnd::terminationSignalSaves()
@@ -245,6 +249,77 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
         QCOMPARE(said, "mernot: Mernot.dat held text this window did not show: kept it as "
                        "Mernot.dat~\n");
     }
+}
+
+namespace {
+
+// What the toolkit's X11 platform reports, on the main thread, right before it ends the
+// process when the X server has gone away.
+const char LostDisplay[] = "The X11 connection broke (error 1). Did the X11 server die?";
+
+} // namespace
+
+void tst_SessionEnd::lostDisplaySavesAndEnds_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("windowClosedFirst");
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QList<int>>("endStatuses");
+    QTest::addColumn<QByteArray>("expectedFile");
+
+    QTest::newRow("after typing") << "new" << false << LostDisplay << QList<int>{0}
+                                  << QByteArray("old\r\nnew");
+    QTest::newRow("without edits")
+        << "" << false << LostDisplay << QList<int>{0} << QByteArray("old\r\n");
+    QTest::newRow("Xlib's report")
+        << "new" << false << "The X11 connection broke: I/O error (code 1)" << QList<int>{0}
+        << QByteArray("old\r\nnew");
+    // The window manager's close hid the window first: closing that way throws changes away.
+    QTest::newRow("after the window was closed")
+        << "new" << true << LostDisplay << QList<int>() << QByteArray("old\r\n");
+    QTest::newRow("another warning")
+        << "new" << false << "The X11 connection is fine" << QList<int>() << QByteArray("old\r\n");
+}
+
+void tst_SessionEnd::lostDisplaySavesAndEnds()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, windowClosedFirst);
+    QFETCH(QString, report);
+    QFETCH(QList<int>, endStatuses);
+    QFETCH(QByteArray, expectedFile);
+    NotePadFixture pad("old\r\n");
+    typeText(pad.controls().memo1, typed);
+    if (windowClosedFirst)
+        QVERIFY(pad.form().close());
+    QTest::ignoreMessage(QtWarningMsg, qPrintable(report)); // still reported, as before
+    qWarning("%s", qPrintable(report));
+    QCOMPARE(pad.EndStatuses, endStatuses);
+    QCOMPARE(pad.notesBytes(), expectedFile);
+}
+
+// Until the rest of a large load is in the sheet, nothing can have been typed: the ways out
+// that save (a termination signal, the loss of the display) still end without a look at the
+// sheet, which would have to wait for it. The first event after the fill changes that.
+void tst_SessionEnd::waysOutSaveOnlyOnceSheetIsFilled()
+{
+    QByteArray many;
+    for (int line = 1; line <= 300; ++line)
+        many += "line " + QByteArray::number(line) + "\r\n";
+    NotePadFixture pad(many, 1252, false);
+    QVERIFY(pad.controls().memo1->loadPending());
+    QTest::ignoreMessage(QtWarningMsg, LostDisplay);
+    qWarning("%s", LostDisplay);
+    QVERIFY(pad.EndStatuses.isEmpty()); // the toolkit ends the program, writing nothing
+
+    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
+    QTRY_VERIFY(!pad.controls().memo1->loadPending());
+    QTest::qWait(150); // the ticker's events come after the fill
+    typeText(pad.controls().memo1, "!");
+    QTest::ignoreMessage(QtWarningMsg, LostDisplay);
+    qWarning("%s", LostDisplay);
+    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.notesBytes(), many + "!");
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SessionEnd)

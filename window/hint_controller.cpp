@@ -2,10 +2,32 @@
 
 #include "window/picture_button.h"
 
-#include <QCursor>
-#include <QEvent>
+#include <QEnterEvent>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QScreen>
 #include <QToolTip>
+
+#include <algorithm>
+
+namespace {
+
+// Below the pointer, clear of an arrow cursor's usual 16 to 20 pixels.
+constexpr int BelowPointer = 20;
+// Above it or to its left, with a small gap, when there is no room below or to the right.
+constexpr int BesidePointer = 4;
+
+// The available area of the screen the pointer is on, where a hint may go.
+QRect availableAreaAt(QPoint pointer)
+{
+    QScreen* screen = QGuiApplication::screenAt(pointer);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
 
 HintController::HintController(QObject* parent)
     : QObject(parent)
@@ -36,13 +58,34 @@ QString HintController::shownHint() const
     return label_->isVisible() ? label_->text() : QString();
 }
 
+QRect HintController::shownHintGeometry() const
+{
+    return label_->isVisible() ? label_->geometry() : QRect();
+}
+
+QPoint HintController::placeHint(QPoint pointer, QSize hint, const QRect& area)
+{
+    QPoint place = pointer + QPoint(0, BelowPointer);
+    if (place.x() + hint.width() > area.right() + 1)
+        place.rx() = pointer.x() - BesidePointer - hint.width();
+    if (place.y() + hint.height() > area.bottom() + 1)
+        place.ry() = pointer.y() - BesidePointer - hint.height();
+    // A hint larger than the area keeps its top-left corner inside.
+    place.rx() = std::max(std::min(place.x(), area.right() + 1 - hint.width()), area.left());
+    place.ry() = std::max(std::min(place.y(), area.bottom() + 1 - hint.height()), area.top());
+    return place;
+}
+
 bool HintController::eventFilter(QObject* watched, QEvent* event)
 {
     switch (event->type()) {
     case QEvent::Enter:
+        if (auto* button = qobject_cast<PictureButton*>(watched))
+            pointerRestsOn(button, static_cast<QEnterEvent*>(event)->globalPosition().toPoint());
+        break;
     case QEvent::MouseMove:
         if (auto* button = qobject_cast<PictureButton*>(watched))
-            pointerRestsOn(button);
+            pointerRestsOn(button, static_cast<QMouseEvent*>(event)->globalPosition().toPoint());
         break;
     case QEvent::Leave:
         if (auto* button = qobject_cast<PictureButton*>(watched))
@@ -59,8 +102,9 @@ bool HintController::eventFilter(QObject* watched, QEvent* event)
     return false;
 }
 
-void HintController::pointerRestsOn(PictureButton* button)
+void HintController::pointerRestsOn(PictureButton* button, QPoint globalPosition)
 {
+    pointer_ = globalPosition;
     if (button != hovered_) {
         label_->hide();
         hovered_ = button;
@@ -87,7 +131,7 @@ void HintController::showHint()
     doneForHovered_ = true;
     label_->setText(hovered_->hint());
     label_->adjustSize();
-    label_->move(QCursor::pos() + QPoint(0, 20)); // below the pointer, as tooltips go
+    label_->move(placeHint(pointer_, label_->size(), availableAreaAt(pointer_)));
     label_->show();
     hideTimer_.start();
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QPointer>
 #include <QTimer>
 
 class QLabel;
+class QRect;
+class QSize;
 class PictureButton;
 
 // Shows a picture button's hint 500 ms after the pointer comes to rest over it and hides it
@@ -23,12 +26,19 @@ public:
 
     // The hint on screen, or an empty string.
     QString shownHint() const;
+    // Where the hint on screen lies, in global coordinates; empty when none shows.
+    QRect shownHintGeometry() const;
+
+    // Where a hint of the given size goes for the pointer at pointer, placed as tooltips
+    // are: below the pointer; above it where that would leave the area at the bottom, to
+    // its left where it would leave it at the right; then moved wholly inside the area.
+    static QPoint placeHint(QPoint pointer, QSize hint, const QRect& area);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void pointerRestsOn(PictureButton* button);
+    void pointerRestsOn(PictureButton* button, QPoint globalPosition);
     void pointerLeaves(PictureButton* button);
     void showHint();
     void dismiss();
@@ -37,5 +47,6 @@ private:
     QTimer showTimer_;
     QTimer hideTimer_;
     QPointer<PictureButton> hovered_;
+    QPoint pointer_;              // where the pointer last was over the hovered button
     bool doneForHovered_ = false; // shown or dismissed since the pointer came onto it
 };

@@ -29,17 +29,17 @@ bool MouseRouter::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         break;
-    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return releaseOverButton(watched, *mouse);
+        // A left press on a button captured the mouse, so its release comes to that button.
         if (qobject_cast<PictureButton*>(watched)) {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() == Qt::LeftButton) {
-                releaseLeftCapture();
-            } else if (PictureButton* target = buttonAt(mouse->globalPosition())) {
-                runHandler([target] { target->release(); });
-            }
+            releaseLeftCapture();
             return true;
         }
         break;
+    }
     case QEvent::WindowDeactivate:
     case QEvent::Leave:
         // While the left button is held the toolkit keeps the pointer with the window and
@@ -51,6 +51,18 @@ bool MouseRouter::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     return false;
+}
+
+bool MouseRouter::releaseOverButton(QObject* watched, const QMouseEvent& release)
+{
+    // Delivered to a widget of another window, such as the sheet's context menu, which takes
+    // every release while it is open, the release is that window's.
+    const auto* widget = qobject_cast<QWidget*>(watched);
+    PictureButton* target = buttonAt(release.globalPosition());
+    if (!widget || !target || target->window() != widget->window())
+        return false;
+    runHandler([target] { target->release(); });
+    return true;
 }
 
 void MouseRouter::releaseLeftCapture()

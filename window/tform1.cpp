@@ -211,6 +211,11 @@ std::string TForm1::sheetBytes()
     return memo1->bytes();
 }
 
+bool TForm1::sheetLoadPending() const
+{
+    return memo1->loadPending();
+}
+
 int TForm1::sheetTop() const
 {
     return memo1->y();

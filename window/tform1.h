@@ -51,6 +51,8 @@ public:
     void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
     std::string sheetBytes();
+    // Whether lines of the load still wait to go into the sheet, after the first paint.
+    bool sheetLoadPending() const;
 
 protected:
     // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.

@@ -4,8 +4,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-// Runs the real program with no display at all: the command line is read, and the missing
-// display reported, before the toolkit starts.
+// Runs the real program with no display, or a display nobody serves: the command line is
+// read, the folder of the notes reached and the display looked for before the toolkit starts,
+// which would abort the program where no screen can be had.
 class tst_CommandLine : public QObject {
     Q_OBJECT
 
@@ -16,13 +17,17 @@ private slots:
 
 namespace {
 
-// The usage as a pattern: its first line and both options.
-const QString Usage = QStringLiteral("Usage: mernot \\[OPTION\\]\n.*\n"
+// The usage as a pattern: its first line and the options.
+const QString Usage = QStringLiteral("Usage: mernot \\[OPTION\\]\\.\\.\\.\n.*\n"
+                                     "  -C, --directory=FOLDER +\\S.*\n"
                                      "  -h, --help +\\S.*\n"
-                                     "  -v, --version +\\S.*\n");
+                                     "  -v, --version +\\S.*\n.*");
 const QString NoDisplay = QStringLiteral(
     "mernot: no display: start Mernot from a graphical session \\(DISPLAY or WAYLAND_DISPLAY "
     "is not set\\)\\.\n");
+// A display number no X server on the machine serves.
+const QString DeadDisplay = QStringLiteral(":4093");
+const QString CannotOpenDeadDisplay = QStringLiteral("mernot: cannot open display :4093\n");
 
 bool matchesWhole(const QString& pattern, const QByteArray& text)
 {
@@ -36,6 +41,7 @@ bool matchesWhole(const QString& pattern, const QByteArray& text)
 void tst_CommandLine::answersBeforeTheToolkitStarts_data()
 {
     QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display"); // DISPLAY; none when empty
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output"); // patterns of the whole streams
     QTest::addColumn<QString>("errors");
@@ -44,33 +50,82 @@ void tst_CommandLine::answersBeforeTheToolkitStarts_data()
     const auto wrong = [](const QString& what) {
         return what + QStringLiteral("\n") + Usage;
     };
-    QTest::newRow("--help") << QStringList{"--help"} << 0 << Usage << QString();
-    QTest::newRow("-h") << QStringList{"-h"} << 0 << Usage << QString();
-    QTest::newRow("--version") << QStringList{"--version"} << 0 << version << QString();
-    QTest::newRow("-v") << QStringList{"-v"} << 0 << version << QString();
+    const QString none;
+
+    // Mernot's own options.
+    QTest::newRow("--help") << QStringList{"--help"} << none << 0 << Usage << QString();
+    QTest::newRow("-h") << QStringList{"-h"} << none << 0 << Usage << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << none << 0 << version << QString();
+    QTest::newRow("-v") << QStringList{"-v"} << none << 0 << version << QString();
     QTest::newRow("the first request wins")
-        << QStringList{"-v", "--help", "--bogus"} << 0 << version << QString();
-    QTest::newRow("unknown long option")
-        << QStringList{"--bogus"} << 2 << QString() << wrong("mernot: unknown option '--bogus'");
+        << QStringList{"-v", "--help", "--bogus"} << none << 0 << version << QString();
+    QTest::newRow("help after the toolkit's options")
+        << QStringList{"-display", ":1", "-reverse", "-h"} << none << 0 << Usage << QString();
+    QTest::newRow("folder, -C") << QStringList{"-C", "."} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("folder, --directory=")
+        << QStringList{"--directory=."} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("folder as a file URL")
+        << QStringList{"--directory", "file:///"} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("folder that does not exist")
+        << QStringList{"-C", "missing"} << none << 1 << QString()
+        << "mernot: cannot change to the folder missing: No such file or directory\n";
+    QTest::newRow("folder without a name") << QStringList{"--directory="} << none << 2 << QString()
+                                           << wrong("mernot: option '--directory' needs a value");
+    QTest::newRow("-C last") << QStringList{"-C"} << none << 2 << QString()
+                             << wrong("mernot: option '-C' needs a value");
+
+    // The toolkit's options pass, with their values, to a start that finds no display.
+    const QList<QStringList> toolkit{{"-name", "x"},
+                                     {"--name", "x"},
+                                     {"-platform", "xcb"},
+                                     {"-style", "fusion"},
+                                     {"-style=fusion"},
+                                     {"--stylesheet=a.qss"},
+                                     {"-reverse"},
+                                     {"-session", "10d7f3a2c"},
+                                     {"-geometry", "100x100"},
+                                     {"-qwindowtitle", "Notes"},
+                                     {"-nograb", "-widgetcount"}};
+    for (const QStringList& arguments : toolkit)
+        QTest::addRow("toolkit %s", qPrintable(arguments.join(u' ')))
+            << arguments << none << 1 << QString() << NoDisplay;
+    QTest::newRow("toolkit option without its value")
+        << QStringList{"-session"} << none << 2 << QString()
+        << wrong("mernot: option '-session' needs a value");
+
+    // Neither knows these.
+    QTest::newRow("unknown long option") << QStringList{"--bogus"} << none << 2 << QString()
+                                         << wrong("mernot: unknown option '--bogus'");
     QTest::newRow("unknown short option")
-        << QStringList{"-x"} << 2 << QString() << wrong("mernot: unknown option '-x'");
-    QTest::newRow("mistake before help")
-        << QStringList{"-x", "--help"} << 2 << QString() << wrong("mernot: unknown option '-x'");
-    QTest::newRow("file name") << QStringList{"notes.txt"} << 2 << QString()
+        << QStringList{"-x"} << none << 2 << QString() << wrong("mernot: unknown option '-x'");
+    QTest::newRow("mistake before help") << QStringList{"-x", "--help"} << none << 2 << QString()
+                                         << wrong("mernot: unknown option '-x'");
+    QTest::newRow("file name") << QStringList{"notes.txt"} << none << 2 << QString()
                                << wrong("mernot: unexpected argument 'notes\\.txt'");
-    QTest::newRow("the toolkit's other options")
-        << QStringList{"-platform", "offscreen"} << 2 << QString()
-        << wrong("mernot: unknown option '-platform'");
-    QTest::newRow("session without identifier")
-        << QStringList{"-session"} << 2 << QString() << wrong("mernot: unknown option '-session'");
-    QTest::newRow("no arguments") << QStringList{} << 1 << QString() << NoDisplay;
-    QTest::newRow("session identifier")
-        << QStringList{"-session", "10d7f3a2c"} << 1 << QString() << NoDisplay;
+    QTest::newRow("toolkit option with an = it does not take")
+        << QStringList{"-display=:1"} << none << 2 << QString()
+        << wrong("mernot: unknown option '-display=:1'");
+    QTest::newRow("a mistake after the toolkit's options")
+        << QStringList{"-style", "fusion", "-q"} << none << 2 << QString()
+        << wrong("mernot: unknown option '-q'");
+
+    // No display, and displays nobody serves.
+    QTest::newRow("no arguments") << QStringList{} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("DISPLAY served by nobody")
+        << QStringList{} << DeadDisplay << 1 << QString() << CannotOpenDeadDisplay;
+    QTest::newRow("-display served by nobody")
+        << QStringList{"-display", DeadDisplay} << none << 1 << QString() << CannotOpenDeadDisplay;
+    QTest::newRow("-display before DISPLAY")
+        << QStringList{"-display", DeadDisplay} << QString(":4094") << 1 << QString()
+        << CannotOpenDeadDisplay;
+    QTest::newRow("X11 chosen without a display")
+        << QStringList{"-platform", "xcb:nograb"} << none << 1 << QString() << NoDisplay;
 }
 
 void tst_CommandLine::answersBeforeTheToolkitStarts()
 {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
     QFETCH(int, status);
     QFETCH(QString, output);
     QFETCH(QString, errors);
@@ -79,6 +134,8 @@ void tst_CommandLine::answersBeforeTheToolkitStarts()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
+    if (!display.isEmpty())
+        environment.insert(QStringLiteral("DISPLAY"), display);
 
     QProcess program;
     program.setProcessEnvironment(environment);

@@ -35,14 +35,45 @@ void tst_DesktopPlatform::findsADisplayOrAChosenPlatform_data()
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("display");
     QTest::addColumn<QByteArray>("platform");
-    QTest::addColumn<bool>("available");
+    QTest::addColumn<QString>("platformArgument"); // -platform on the command line
+    QTest::addColumn<QString>("displayArgument");  // -display
+    QTest::addColumn<int>("kind");                 // a DisplayTarget::Kind
+    QTest::addColumn<QString>("x11Display");
 
     const QByteArray unset;
-    QTest::newRow("X11") << unset << QByteArray(":0") << unset << true;
-    QTest::newRow("Wayland") << QByteArray("wayland-0") << unset << unset << true;
-    QTest::newRow("platform without display") << unset << unset << QByteArray("offscreen") << true;
-    QTest::newRow("nothing") << unset << unset << unset << false;
-    QTest::newRow("all empty") << QByteArray("") << QByteArray("") << QByteArray("") << false;
+    const int none = int(DisplayTarget::Kind::None);
+    const int x11 = int(DisplayTarget::Kind::X11);
+    const int other = int(DisplayTarget::Kind::Other);
+    QTest::newRow("X11") << unset << QByteArray(":0") << unset << ""
+                         << "" << x11 << ":0";
+    QTest::newRow("-display first") << unset << QByteArray(":0") << unset << ""
+                                    << ":1" << x11 << ":1";
+    QTest::newRow("-display alone") << unset << unset << unset << ""
+                                    << ":1" << x11 << ":1";
+    QTest::newRow("Wayland") << QByteArray("wayland-0") << unset << unset << ""
+                             << "" << other << "";
+    QTest::newRow("platform without display") << unset << unset << QByteArray("offscreen") << ""
+                                              << "" << other << "";
+    QTest::newRow("X11 chosen") << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("xcb")
+                                << ""
+                                << "" << x11 << ":0";
+    QTest::newRow("X11 chosen with options")
+        << unset << QByteArray(":0") << QByteArray("xcb:nograb") << ""
+        << "" << x11 << ":0";
+    QTest::newRow("X11 chosen without a display") << unset << unset << QByteArray("xcb") << ""
+                                                  << "" << none << "";
+    QTest::newRow("platforms to try in turn")
+        << unset << QByteArray(":0") << QByteArray("wayland;xcb") << ""
+        << "" << other << "";
+    QTest::newRow("-platform first")
+        << unset << QByteArray(":0") << QByteArray("xcb") << "offscreen"
+        << "" << other << "";
+    QTest::newRow("-platform xcb") << unset << QByteArray(":0") << QByteArray("offscreen") << "xcb"
+                                   << "" << x11 << ":0";
+    QTest::newRow("nothing") << unset << unset << unset << ""
+                             << "" << none << "";
+    QTest::newRow("all empty") << QByteArray("") << QByteArray("") << QByteArray("") << ""
+                               << "" << none << "";
 }
 
 void tst_DesktopPlatform::findsADisplayOrAChosenPlatform()
@@ -50,12 +81,18 @@ void tst_DesktopPlatform::findsADisplayOrAChosenPlatform()
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, display);
     QFETCH(QByteArray, platform);
-    QFETCH(bool, available);
+    QFETCH(QString, platformArgument);
+    QFETCH(QString, displayArgument);
+    QFETCH(int, kind);
+    QFETCH(QString, x11Display);
     setVariable("WAYLAND_DISPLAY", waylandDisplay);
     setVariable("DISPLAY", display);
     setVariable("QT_QPA_PLATFORM", platform);
 
-    QCOMPARE(displayAvailable(), available);
+    const DisplayTarget target =
+        displayTarget(platformArgument.toStdString(), displayArgument.toStdString());
+    QCOMPARE(int(target.kind), kind);
+    QCOMPARE(QString::fromStdString(target.display), x11Display);
 }
 
 void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()

@@ -92,6 +92,20 @@ WindowShot openWithNotes(MernotProcess& program, const QTemporaryDir& folder,
     return settledShot(program);
 }
 
+QString startInSession(SessionManager& manager, MernotProcess& pad,
+                       const QTemporaryDir& authorityFolder)
+{
+    if (manager.address().isEmpty() && !manager.start())
+        return manager.errorString();
+    pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
+    pad.setEnvironment(u"ICEAUTHORITY"_s, authorityFolder.filePath(u".ICEauthority"_s));
+    if (!pad.start())
+        return pad.report();
+    if (!manager.waitForClient())
+        return manager.errorString() + pad.report();
+    return {};
+}
+
 // How many rows the sheet's content has moved up since `before`, or NoShift.
 int sheetMovedSince(const WindowShot& before, const MernotProcess& pad)
 {

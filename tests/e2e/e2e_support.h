@@ -4,6 +4,7 @@
 // read, and ways to compare screenshots of the sheet.
 
 #include "tests/e2e/mernot_process.h"
+#include "tests/e2e/session_manager.h"
 #include "tests/e2e/window_shot.h"
 
 #include <QByteArray>
@@ -74,6 +75,13 @@ WindowShot settledShot(const MernotProcess& pad);
 // fails; program.report() says which.
 WindowShot openWithNotes(MernotProcess& program, const QTemporaryDir& folder,
                          const QByteArray& notes);
+
+// Starts pad as the session manager's client, starting the manager first unless it runs,
+// and waits until the client has registered: the toolkit waits for the manager's answer
+// while it starts. ICE's authority file goes into authorityFolder, away from the notes.
+// Empty, or what went wrong.
+QString startInSession(SessionManager& manager, MernotProcess& pad,
+                       const QTemporaryDir& authorityFolder);
 
 // How many rows the sheet's content has moved up since `before`, or NoShift.
 int sheetMovedSince(const WindowShot& before, const MernotProcess& pad);

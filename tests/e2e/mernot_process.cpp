@@ -51,7 +51,7 @@ bool MernotProcess::start()
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.setStandardOutputFile(logFolder_.filePath(QStringLiteral("output.log")));
     killWithParent(process_);
-    process_.start(executable_, {});
+    process_.start(executable_, arguments_);
     if (!process_.waitForStarted(WindowTimeoutMs)) {
         error_ = QStringLiteral("%1 did not start: %2").arg(executable_, process_.errorString());
         return false;

@@ -26,6 +26,8 @@ public:
 
     // Adds to the program's environment; before start().
     void setEnvironment(const QString& name, const QString& value);
+    // The program's arguments, none unless set; before start().
+    void setArguments(const QStringList& arguments) { arguments_ = arguments; }
     // Starts the program under a Russian locale, whose notes are in Windows-1251.
     bool start();
     bool isRunning() const { return process_.state() != QProcess::NotRunning; }
@@ -70,6 +72,7 @@ private:
     const XServer& server_;
     QString executable_;
     QString folder_;
+    QStringList arguments_;
     QProcess process_;
     QProcessEnvironment extraEnvironment_;
     XWindow window_;

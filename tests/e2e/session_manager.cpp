@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <X11/ICE/ICElib.h>
 #include <X11/SM/SMlib.h>
@@ -31,16 +32,9 @@ SessionManager* manager(SmPointer data)
 
 } // namespace
 
-// The client's requests this manager does not act on: properties are taken and dropped,
-// a request for interaction is granted at once.
+// The client's requests this manager does not act on: a request for interaction is granted
+// at once.
 namespace {
-
-void setProperties(SmsConn, SmPointer, int count, SmProp** properties)
-{
-    for (int i = 0; i < count; ++i)
-        SmFreeProperty(properties[i]);
-    std::free(properties);
-}
 
 void deleteProperties(SmsConn, SmPointer, int count, char** names)
 {
@@ -79,7 +73,22 @@ void closeConnection(SmsConn, SmPointer, int count, char** reasons)
 struct SessionManagerCallbacks {
     static Status newClient(SmsConn connection, SmPointer data, unsigned long* mask,
                             SmsCallbacks* callbacks, char** failureReason);
+    static void setProperties(SmsConn connection, SmPointer data, int count, SmProp** properties);
 };
+
+void SessionManagerCallbacks::setProperties(SmsConn, SmPointer data, int count, SmProp** properties)
+{
+    for (int i = 0; i < count; ++i) {
+        QList<QByteArray> values;
+        for (int v = 0; v < properties[i]->num_vals; ++v) {
+            const SmPropValue& value = properties[i]->vals[v];
+            values.append(QByteArray(static_cast<const char*>(value.value), value.length));
+        }
+        manager(data)->properties_.insert(QByteArray(properties[i]->name), values);
+        SmFreeProperty(properties[i]);
+    }
+    std::free(properties);
+}
 
 SessionManager::SessionManager()
 {
@@ -123,6 +132,7 @@ Status SessionManagerCallbacks::newClient(SmsConn connection, SmPointer data, un
 {
     SessionManager* self = manager(data);
     self->client_ = connection;
+    self->properties_.clear();
     *callbacks = {};
     callbacks->register_client.callback = [](SmsConn client, SmPointer data, char*) -> Status {
         char* id = SmsGenerateClientID(client);
@@ -140,11 +150,12 @@ Status SessionManagerCallbacks::newClient(SmsConn connection, SmPointer data, un
     callbacks->save_yourself_request.callback = saveYourselfRequest;
     callbacks->save_yourself_phase2_request.callback = saveYourselfPhase2Request;
     callbacks->close_connection.callback = closeConnection;
-    callbacks->set_properties.callback = setProperties;
+    callbacks->set_properties.callback = SessionManagerCallbacks::setProperties;
     callbacks->delete_properties.callback = deleteProperties;
     callbacks->get_properties.callback = getProperties;
     callbacks->register_client.manager_data = data;
     callbacks->save_yourself_done.manager_data = data;
+    callbacks->set_properties.manager_data = data;
     *mask = SmsRegisterClientProcMask | SmsInteractRequestProcMask | SmsInteractDoneProcMask |
             SmsSaveYourselfRequestProcMask | SmsSaveYourselfP2RequestProcMask |
             SmsSaveYourselfDoneProcMask | SmsCloseConnectionProcMask | SmsSetPropertiesProcMask |
@@ -217,6 +228,15 @@ bool SessionManager::handleMessagesUntil(const std::function<bool()>& done)
         }
     }
     return true;
+}
+
+void SessionManager::breakConnection()
+{
+    // The client reads the end of the connection, as when the kernel closes a killed
+    // manager's socket.
+    if (ice_)
+        ::shutdown(IceConnectionNumber(ice_), SHUT_RDWR);
+    dropClient();
 }
 
 void SessionManager::dropClient()

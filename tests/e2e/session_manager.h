@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -37,6 +40,13 @@ public:
     std::optional<bool> saveYourself(bool shutdown);
     // Sends "die", the end of the session, and waits until the client has gone.
     bool die();
+    // Breaks the connection to the client without a word, as when the manager is killed.
+    void breakConnection();
+
+    // The properties the client has set, by name: each value's bytes (one for a single
+    // value, such as CurrentDirectory, or a CARD8 such as RestartStyleHint; a list for a
+    // command).
+    const QMap<QByteArray, QList<QByteArray>>& properties() const { return properties_; }
 
 private:
     friend struct SessionManagerCallbacks;
@@ -51,5 +61,6 @@ private:
     _SmsConn* client_ = nullptr;
     bool registered_ = false;
     std::optional<bool> saveDone_;
+    QMap<QByteArray, QList<QByteArray>> properties_;
     QString error_;
 };

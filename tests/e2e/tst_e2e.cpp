@@ -4,16 +4,40 @@
 #include "tests/e2e/image_match.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QFileInfo>
 #include <QTest>
 
 #include <csignal>
+#include <optional>
 #include <utility>
 
 using namespace Qt::StringLiterals;
 
 // Start-up and the notes file: the first start, typed text saved and loaded, and what the
-// end of the session does to the file.
+// end of the session, and the end of the X server, do to the file.
+
+namespace {
+
+int signalNamed(const QString& name)
+{
+    if (name == u"SIGINT"_s)
+        return SIGINT;
+    return name == u"SIGHUP"_s ? SIGHUP : SIGTERM;
+}
+
+// Notes whose file was written long ago, so that any rewrite shows in its time.
+const QDateTime LongAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+
+bool writeOldFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+           file.write(bytes) == bytes.size() && file.flush() &&
+           file.setFileTime(LongAgo, QFileDevice::FileModificationTime);
+}
+
+} // namespace
 
 void tst_E2e::initTestCase()
 {
@@ -133,6 +157,11 @@ void tst_E2e::sessionEndSavesOnlyChanges_data()
         << u"SIGHUP"_s << u"Заметка"_s << enter << LineStep << note << true;
     QTest::newRow("SIGHUP without edits")
         << u"SIGHUP"_s << QString() << QStringList() << 0 << QByteArray() << false;
+    // Ctrl+C in the terminal Mernot was started from.
+    QTest::newRow("SIGINT after typing")
+        << u"SIGINT"_s << u"Заметка"_s << enter << LineStep << note << true;
+    QTest::newRow("SIGINT without edits")
+        << u"SIGINT"_s << QString() << QStringList() << 0 << QByteArray() << false;
     // Closing the window that way is how a user throws the changes away.
     QTest::newRow("window manager's close after typing")
         << u"close"_s << u"Заметка"_s << enter << LineStep << note << false;
@@ -152,14 +181,7 @@ void tst_E2e::sessionEndSavesOnlyChanges()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = Pervaya + "\r\n" + Vtoraya + "\r\n" + numberedLines(2);
-    QVERIFY(writeFile(notesPath(folder), notes));
-    // Long ago, so that any rewrite shows in the file's time.
-    const QDateTime longAgo(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
-    {
-        QFile file(notesPath(folder));
-        QVERIFY(file.open(QIODevice::ReadWrite));
-        QVERIFY(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
-    }
+    QVERIFY(writeOldFile(notesPath(folder), notes));
 
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
@@ -178,14 +200,64 @@ void tst_E2e::sessionEndSavesOnlyChanges()
     if (ending == u"close"_s)
         QVERIFY2(pad.closeThroughWindowManager(), qPrintable(pad.report()));
     else
-        pad.sendSignal(ending == u"SIGTERM"_s ? SIGTERM : SIGHUP);
+        pad.sendSignal(signalNamed(ending));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
 
     if (written) {
         QCOMPARE(readFile(notesPath(folder)), notes + added);
     } else {
         QCOMPARE(readFile(notesPath(folder)), notes);
-        QCOMPARE(QFileInfo(notesPath(folder)).lastModified().toUTC(), longAgo);
+        QCOMPARE(QFileInfo(notesPath(folder)).lastModified().toUTC(), LongAgo);
+    }
+    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+}
+
+void tst_E2e::displayLostSavesWhatChanged_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("written");
+
+    QTest::newRow("after typing") << u"Заметка"_s << true;
+    QTest::newRow("without edits") << QString() << false;
+}
+
+// The X server goes away under the program (killed, or the machine's display stopped): the
+// toolkit then ends the program, which saves what changed first.
+void tst_E2e::displayLostSavesWhatChanged()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, written);
+    if (server_->hasWindowManager())
+        QSKIP("an X server of its own, the same with or without a window manager");
+
+    std::optional<XServer> display;
+    display.emplace(XServer::Desktop::Bare);
+    QVERIFY2(display->start(), qPrintable(display->errorString()));
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray notes = Pervaya + "\r\n" + Vtoraya + "\r\n";
+    QVERIFY(writeOldFile(notesPath(folder), notes));
+    MernotProcess pad(*display, executable_, folder.path());
+    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
+    QTRY_VERIFY2(pad.grab().countDark(SecondLine) > 20, qPrintable(pad.report()));
+    const WindowShot before = pad.grab();
+    if (!typed.isEmpty()) {
+        QVERIFY2(pad.keys({u"ctrl+End"_s}) && pad.type(typed) && pad.keys({u"Return"_s}),
+                 qPrintable(pad.report()));
+        // Every key is taken once the sheet has moved a line.
+        QTRY_VERIFY2(
+            imagematch::rowsEqual(pad.grab().viewport(), 0, before.viewport(), LineStep, LineStep),
+            qPrintable(pad.report()));
+    }
+
+    display.reset(); // Xvfb ended; nothing of it may be used from here on
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QVERIFY2(pad.output().contains("The X11 connection broke"), qPrintable(pad.report()));
+    if (written) {
+        QCOMPARE(readFile(notesPath(folder)), notes + Zametka + "\r\n");
+    } else {
+        QCOMPARE(readFile(notesPath(folder)), notes);
+        QCOMPARE(QFileInfo(notesPath(folder)).lastModified().toUTC(), LongAgo);
     }
     QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
 }

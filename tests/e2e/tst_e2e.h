@@ -41,6 +41,14 @@ private slots:
     void sessionEndDuringStartupMessageEnds();
     void heldButtonActsWhenInputIsTaken_data();
     void heldButtonActsWhenInputIsTaken();
+    void releaseOverLabelActsWherePressBegan_data();
+    void releaseOverLabelActsWherePressBegan();
+    void displayLostSavesWhatChanged_data();
+    void displayLostSavesWhatChanged();
+    void terminationDuringFillEndsAtOnce();
+    void sessionManagerLostSavesAndGoesOn();
+    void sessionManagerLearnsRestart_data();
+    void sessionManagerLearnsRestart();
 
 private:
     std::unique_ptr<XServer> server_;

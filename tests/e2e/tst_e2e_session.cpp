@@ -5,6 +5,7 @@
 #include "tests/e2e/session_manager.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QTest>
 
@@ -34,22 +35,6 @@ QByteArray versionOf(const QString& path)
            QByteArray::number(qlonglong(info.st_mtim.tv_nsec)) + ' ' +
            QByteArray::number(qlonglong(info.st_ctim.tv_sec)) + '.' +
            QByteArray::number(qlonglong(info.st_ctim.tv_nsec));
-}
-
-// Starts the session manager and pad as its client, and waits until the client has
-// registered: the toolkit waits for the manager's answer while it starts. Empty, or what
-// went wrong.
-QString startInSession(SessionManager& manager, MernotProcess& pad, const QTemporaryDir& folder)
-{
-    if (!manager.start())
-        return manager.errorString();
-    pad.setEnvironment(u"SESSION_MANAGER"_s, manager.address());
-    pad.setEnvironment(u"ICEAUTHORITY"_s, folder.filePath(u".ICEauthority"_s));
-    if (!pad.start())
-        return pad.report();
-    if (!manager.waitForClient())
-        return manager.errorString() + pad.report();
-    return {};
 }
 
 // A writer that never writes, holding a FIFO open from before the program starts: the
@@ -101,8 +86,10 @@ void tst_E2e::terminationBeforeWindowEndsAtOnce_data()
 
     QTest::newRow("SIGTERM during a load that waits") << u"load"_s << SIGTERM;
     QTest::newRow("SIGHUP during a load that waits") << u"load"_s << SIGHUP;
+    QTest::newRow("SIGINT during a load that waits") << u"load"_s << SIGINT;
     QTest::newRow("SIGTERM with the start-up message open") << u"message"_s << SIGTERM;
     QTest::newRow("SIGHUP with the start-up message open") << u"message"_s << SIGHUP;
+    QTest::newRow("SIGINT with the start-up message open") << u"message"_s << SIGINT;
 }
 
 void tst_E2e::terminationBeforeWindowEndsAtOnce()
@@ -254,4 +241,65 @@ void tst_E2e::sessionEndDuringStartupMessageEnds()
     QVERIFY2(manager.die(), qPrintable(manager.errorString() + pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(folderEntries(folder), QStringList());
+}
+
+// The rest of a large load goes into the sheet after the first paint, which takes over a
+// second for 20 MB; nothing can have been typed meanwhile, so a signal ends the program at
+// once, writing nothing.
+void tst_E2e::terminationDuringFillEndsAtOnce()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QByteArray notes;
+    notes.reserve(20'000'100);
+    for (int line = 0; notes.size() < 20'000'000; ++line)
+        notes += "Line " + QByteArray::number(line).rightJustified(7, '0') +
+                 " of notes long enough to fill the sheet of a large load quickly\r\n";
+    QVERIFY(writeFile(notesPath(folder), notes));
+    const QByteArray version = versionOf(notesPath(folder));
+    MernotProcess pad(*server_, executable_, folder.path());
+    QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
+
+    QElapsedTimer clock;
+    clock.start();
+    pad.sendSignal(SIGTERM);
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    qInfo("ended %lld ms after the signal", clock.elapsed());
+    // A bound that only a wait for the fill, and the look at 20 MB for changes after it,
+    // would pass; the benchmark has the real figure.
+    QVERIFY2(clock.elapsed() < 1000,
+             qPrintable(u"ended %1 ms after the signal"_s.arg(clock.elapsed())));
+    QCOMPARE(versionOf(notesPath(folder)), version);
+    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+}
+
+// The session manager goes away (killed, or crashed) while the program runs: the program
+// saves what changed, as at a checkpoint, and goes on without it.
+void tst_E2e::sessionManagerLostSavesAndGoesOn()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray notes = Pervaya + "\r\n";
+    QVERIFY(writeFile(notesPath(folder), notes));
+    SessionManager manager;
+    MernotProcess pad(*server_, executable_, folder.path());
+    const QString error = startInSession(manager, pad, folder);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY2(pad.waitForNoteWindow(), qPrintable(pad.report()));
+    QTRY_VERIFY2(pad.grab().countDark(FirstLine) > 20, qPrintable(pad.report()));
+    QVERIFY2(pad.keys({u"ctrl+End"_s}) && pad.type(u"First note"_s), qPrintable(pad.report()));
+    QTRY_VERIFY2(pad.grab().countDark(SecondLine) > 20, qPrintable(pad.report()));
+
+    manager.breakConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(notesPath(folder)), notes + "First note", 10000);
+    QTest::qWait(500);
+    QVERIFY2(pad.isRunning(), qPrintable(pad.report()));
+    QVERIFY2(pad.output().contains("going on without it"), qPrintable(pad.report()));
+
+    // Without a session manager the program still ends as it always does.
+    QVERIFY2(pad.type(u"!"_s), qPrintable(pad.report()));
+    QTest::qWait(500); // the key taken before the signal
+    pad.sendSignal(SIGTERM);
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QCOMPARE(readFile(notesPath(folder)), notes + "First note!");
 }
