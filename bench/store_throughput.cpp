@@ -8,8 +8,9 @@
 // that what is timed is the store and not the growth of our own string. Prints
 // "load <s>", "save <s>" and "bytes <n>".
 
+#include "store/load_notes.h"
 #include "store/notes_error.h"
-#include "store/notes_file.h"
+#include "store/save_notes.h"
 
 #include <chrono>
 #include <cstdio>
