@@ -26,7 +26,12 @@ std::string absolutePathOf(const std::string& path)
     std::string folder;
     if (path.starts_with('/') || !posix::workingFolder(folder))
         return path;
-    return folder == "/" ? "/" + path : folder + "/" + path;
+    std::string_view relative = path;
+    while (relative.starts_with("./"))
+        relative.remove_prefix(2);
+    if (relative == ".")
+        return folder;
+    return (folder == "/" ? "" : folder).append("/").append(relative);
 }
 
 namespace {

@@ -1,5 +1,7 @@
 #include "store/save_lock.h"
 
+#include "store/file_paths.h"
+
 #include <fcntl.h>
 
 namespace store {
@@ -35,10 +37,11 @@ std::string SaveLock::whyNotHeld() const
 {
     switch (wait_) {
     case posix::Wait::TimedOut:
-        return "another program kept " + folder_ + " locked for " +
+        return "another program kept " + absolutePathOf(folder_) + " locked for " +
                std::to_string(MaxLockWaitMsecs / 1000) + " seconds: saved without waiting for it";
     case posix::Wait::EndRequested:
-        return "asked to end: saved without waiting for another program's lock on " + folder_;
+        return "asked to end: saved without waiting for another program's lock on " +
+               absolutePathOf(folder_);
     case posix::Wait::Ready:
     case posix::Wait::Failed:
         break;
