@@ -9,31 +9,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace store {
 
 namespace {
 
 constexpr size_t ChunkSize = 256 * 1024;
-
-// Asks for the bytes from start on to be backed by huge pages where the system offers them
-// on request. Filling megabytes of fresh memory a 4 KiB page at a time costs a fault for
-// each page, and on a virtual machine a walk through two page tables for each TLB miss:
-// filling 20 MB took 57 ms that way, and about 7 ms in 2 MiB pages.
-void adviseHugePages(char* start, size_t size)
-{
-    // Below the common huge page of 2 MiB there is nothing to gain, and advising part of the
-    // heap would only cut it into more areas.
-    if (size < 2 * 1024 * 1024)
-        return;
-    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
-    const uintptr_t first = (uintptr_t(start) + page - 1) & ~(page - 1);
-    const uintptr_t end = (uintptr_t(start) + size) & ~(page - 1);
-    if (first < end)
-        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice
-}
 
 // Bytes after a byte 26 that are more than further bytes 26 (which old programs wrote to
 // fill a file's last block) are text the lines do not hold.
@@ -60,7 +41,10 @@ public:
         // than the bytes, as the load only drops bytes, but for the LF that ends a last line.
         if (isRegular_) {
             lines.reserve(lines.size() + std::min(size_t(info.st_size), MaxLoadedBytes) + 1);
-            adviseHugePages(lines.data() + lines.size(), lines.capacity() - lines.size());
+            // Filling megabytes of fresh memory a 4 KiB page at a time costs a fault for each
+            // page, and on a virtual machine a walk through two page tables for each TLB
+            // miss: filling 20 MB took 57 ms that way, and about 7 ms in 2 MiB pages.
+            posix::adviseHugePages(lines.data() + lines.size(), lines.capacity() - lines.size());
         }
     }
 

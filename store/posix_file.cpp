@@ -6,6 +6,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
 
@@ -173,21 +174,19 @@ namespace {
 // Copies through buffer, for file systems the kernel cannot copy between.
 bool copyThrough(int in, int out, off_t offset, off_t size, char* buffer, size_t bufferSize)
 {
-    while (size > 0) {
-        ssize_t n;
-        do {
-            n = ::pread(in, buffer, std::min(bufferSize, size_t(size)), offset);
-        } while (n < 0 && errno == EINTR);
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true; // the file shrank meanwhile: its end is where it is now
-        if (!writeAllAt(out, {buffer, size_t(n)}, offset))
-            return false;
-        offset += n;
-        size -= n;
-    }
-    return true;
+    if (::lseek(in, offset, SEEK_SET) < 0)
+        return false;
+    bool written = true;
+    const ReadEnd end =
+        readChunks(in, buffer, bufferSize, MaxWriteWaitMsecs, [&](std::string_view bytes) {
+            bytes = bytes.substr(0, size_t(size));
+            written = writeAllAt(out, bytes, offset);
+            offset += off_t(bytes.size());
+            size -= off_t(bytes.size());
+            return written && size > 0;
+        });
+    // A file that shrank meanwhile ends where it ends now.
+    return written && (end == ReadEnd::EndOfFile || end == ReadEnd::Stopped);
 }
 
 } // namespace
@@ -296,6 +295,17 @@ Wait lockExclusive(int fd, int msecs)
         if (!pauseUnlessEnding(std::min(left, RetryMsecs)))
             return Wait::EndRequested;
     }
+}
+
+void adviseHugePages(char* start, size_t size)
+{
+    if (size < 2 * 1024 * 1024)
+        return;
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(start) + size) & ~(page - 1);
+    if (first < end)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 }
 
 bool makePipe(int ends[2]) noexcept

@@ -148,6 +148,12 @@ bool truncate(int fd, off_t length);
 bool setMode(int fd, mode_t mode);
 bool setOwner(int fd, uid_t owner, gid_t group);
 
+// Asks for the memory from start on to be backed by huge pages where the system offers them
+// on request; only advice, so nothing tells whether it was taken. Below the common huge
+// page of 2 MiB there is nothing to gain, and advising part of the heap would only cut it
+// into more areas, so less is left alone.
+void adviseHugePages(char* start, size_t size);
+
 // Makes the file's content and metadata durable (fsync), or its content alone (fdatasync).
 bool sync(int fd);
 bool syncData(int fd);

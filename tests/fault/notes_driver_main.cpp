@@ -11,11 +11,11 @@
 //       loads the file and prints "<lines> <sheet bytes> <peak memory in KiB>", also when
 //       the load fails part-way
 //   mernot_notes_driver session FILE [LINE [wait]]
-//       what a window does with the notes: loads them as store::NotesFile does, printing
-//       "load: <message>" for a failed load and "unfinished: <message>" for each save cut
-//       short before it; then, given LINE, adds it as a last line to what was loaded and
-//       saves the whole (after printing "loaded" and reading a line of standard input,
-//       with "wait"), printing "saving" first
+//       what a window does with the notes: prints "loading" and loads them as
+//       store::NotesFile does, printing "load: <message>" for a failed load and "unfinished:
+//       <message>" for each save cut short before it; then, given LINE, adds it as a last line to
+//       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
+//       input, with "wait"), printing "saving" first
 //
 // What a save says besides is printed on standard error, a line each. Exit status: 0 done,
 // 1 the store raised an error (its message on standard error), 2 a bad command line.
@@ -123,6 +123,7 @@ int session(const std::string& file, const char* line, bool wait)
 {
     store::NotesFile notes(file);
     std::string lines;
+    announce("loading");
     try {
         notes.load(lines);
     } catch (const store::NotesError& error) {
