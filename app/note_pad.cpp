@@ -5,7 +5,7 @@
 
 NotePad::NotePad(TApplication& application, const Clock& clock, const store::CodePage& codePage,
                  NotesShell::EndProcess endProcess)
-    : shell_(std::move(endProcess))
+    : shell_(clock, std::move(endProcess))
     , form_(state_, shell_, clock, codePage)
     , session_(application)
     // The window manager's close hides the window before the display can go: a hidden
@@ -44,8 +44,10 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
 
 void NotePad::start()
 {
-    // Creation is inside no event, so its errors are reported here, before the window shows.
+    // Creation is inside no event, so its errors are reported here, before the window shows;
+    // after them, a save of the notes that a crash cut short.
     runHandler([this] { form_.FormCreate(); });
+    runHandler([this] { shell_.reportUnfinishedSave(); });
     form_.showCentred();
     shown_ = true;
     // The rest of a large load goes into the sheet after the first paint; until it is in,

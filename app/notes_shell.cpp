@@ -1,43 +1,48 @@
 #include "app/notes_shell.h"
 
 #include "app/error_report.h"
-#include "app/text_digest.h"
-#include "store/notes_file.h"
+#include "store/notes_error.h"
+#include "window/clock.h"
 #include "window/tform1.h"
 
 #include <cstdio>
 #include <exception>
 
-NotesShell::NotesShell(EndProcess endProcess)
-    : endProcess_(std::move(endProcess))
+namespace {
+
+void complain(const std::exception& error)
+{
+    std::fprintf(stderr, "mernot: %s\n", errorMessage(error).c_str());
+}
+
+} // namespace
+
+NotesShell::NotesShell(const Clock& clock, EndProcess endProcess)
+    : clock_(clock)
+    , endProcess_(std::move(endProcess))
 {
 }
 
 void NotesShell::LoadNotes(std::string& lines)
 {
-    std::exception_ptr failure;
-    try {
-        store::LoadNotes(store::NoteFileName, lines, &stamp_);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // After a failure, of the lines read before it: the sheet shows them.
-    stored_ = TextDigest::of(lines);
-    holdsWholeFile_ = !failure;
-    if (failure)
-        std::rethrow_exception(failure);
+    notes_.load(lines);
+}
+
+void NotesShell::reportUnfinishedSave() const
+{
+    const std::vector<std::string>& messages = notes_.unfinishedSaveMessages();
+    if (messages.empty())
+        return;
+    std::string text = messages.front();
+    for (size_t i = 1; i < messages.size(); ++i)
+        text += ".\n" + messages[i];
+    throw store::NotesError(text);
 }
 
 void NotesShell::save(const std::string& bytes)
 {
-    const store::SaveResult result = store::SaveNotes(
-        store::NoteFileName, bytes, {.expected = stamp_, .partlyLoaded = !holdsWholeFile_});
-    if (!result.backup.empty()) {
-        std::fprintf(stderr, "mernot: %s held text this window did not show: kept it as %s\n",
-                     store::NoteFileName, result.backup.c_str());
-    }
-    stamp_ = result.saved;
-    holdsWholeFile_ = true;
+    for (const std::string& notice : notes_.save(bytes, clock_.now()))
+        std::fprintf(stderr, "mernot: %s\n", notice.c_str());
 }
 
 void NotesShell::CloseWithSave(TForm1& form)
@@ -49,28 +54,53 @@ void NotesShell::CloseWithSave(TForm1& form)
 
 void NotesShell::saveIfChangedAndEnd(TForm1& form)
 {
-    endProcess_(saveIfChangedOrComplain(form) ? 0 : 1);
+    // Every error, running out of memory included: one that escaped would leave the program
+    // running although it was asked to end.
+    std::string bytes;
+    try {
+        bytes = form.sheetBytes();
+    } catch (const std::exception& error) {
+        complain(error);
+        endProcess_(1);
+        return;
+    }
+    if (saveIfChangedOrComplain(bytes)) {
+        endProcess_(0);
+        return;
+    }
+    rescue(bytes);
+    endProcess_(1);
 }
 
 void NotesShell::saveCheckpoint(TForm1& form)
 {
-    saveIfChangedOrComplain(form);
+    try {
+        saveIfChangedOrComplain(form.sheetBytes());
+    } catch (const std::exception& error) {
+        complain(error);
+    }
 }
 
-bool NotesShell::saveIfChangedOrComplain(TForm1& form)
+bool NotesShell::saveIfChangedOrComplain(const std::string& bytes)
 {
-    // Every error, running out of memory included: one that escaped would leave the program
-    // running although it was asked to end.
     try {
-        const std::string bytes = form.sheetBytes();
-        const uint64_t digest = TextDigest::ofFileBytes(bytes);
-        if (digest != stored_) {
+        if (!notes_.holds(bytes))
             save(bytes);
-            stored_ = digest;
-        }
         return true;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "mernot: %s\n", errorMessage(error).c_str());
+        complain(error);
         return false;
+    }
+}
+
+void NotesShell::rescue(const std::string& bytes)
+{
+    try {
+        const std::string copy = notes_.keepRescueCopy(bytes, clock_.now());
+        std::fprintf(stderr, "mernot: the notes were not saved; they are kept in %s\n",
+                     copy.c_str());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "mernot: the notes were not saved, nor kept anywhere else: %s\n",
+                     errorMessage(error).c_str());
     }
 }

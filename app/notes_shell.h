@@ -1,52 +1,54 @@
 #pragma once
 
-#include "store/file_stamp.h"
+#include "store/notes_file.h"
 #include "window/form_host.h"
 
-#include <cstdint>
 #include <functional>
 #include <string>
 
-// Connects the note window to the notes file in the working folder and to the end of the
-// process.
+class Clock;
+
+// Connects the note window to the notes file in the working folder (store::NotesFile) and
+// to the ways the process ends.
 class NotesShell : public FormHost {
 public:
     // Ends the process at once with the given status; replaced in tests.
     using EndProcess = std::function<void(int status)>;
 
-    explicit NotesShell(EndProcess endProcess);
+    // clock names the copies the saves keep in the state folder.
+    NotesShell(const Clock& clock, EndProcess endProcess);
 
-    // Also remembers a digest of what was loaded, the sheet's text after the load, whether
-    // the whole file was loaded, and the file's stamp.
     void LoadNotes(std::string& lines) override;
     // Shows the closing look, saves the sheet and ends the process with status 0. When the
     // save fails the error propagates and the window stays open with the closing look.
     void CloseWithSave(TForm1& form) override;
 
+    // Raises, to be reported as the load's errors are, what the load found of a save cut
+    // short (a crash, a power cut) and where the notes from before it are. Nothing when
+    // there was none.
+    void reportUnfinishedSave() const;
+
     // Ends the process when the session ends: saves first if the sheet differs from what
     // was loaded or last saved, so an untouched file is never rewritten. Nobody is left to
-    // read a message box then, so a failed save goes to standard error and ends with status 1.
+    // read a message box then, so a failed save goes to standard error, the sheet's text
+    // to a rescue copy in the state folder, which standard error names, and the process
+    // ends with status 1.
     void saveIfChangedAndEnd(TForm1& form);
-    // The session's checkpoint: saves as SaveIfChangedAndEnd does and goes on. The session
+    // The session's checkpoint: saves as saveIfChangedAndEnd does and goes on. The session
     // manager waits for the answer, so a failure goes to standard error, not to a message
     // box; the sheet still counts as changed, and the next save tries again.
     void saveCheckpoint(TForm1& form);
 
 private:
-    // False, with the error on standard error, when the save fails.
-    bool saveIfChangedOrComplain(TForm1& form);
-    // Saves bytes. When the file on disk holds text this window has not shown (the load
-    // stopped part-way, or someone else wrote the file since), the store keeps that file
-    // as a backup first, and standard error says so.
+    // Saves bytes unless the file holds them already. False, with the error on standard
+    // error, when the save fails.
+    bool saveIfChangedOrComplain(const std::string& bytes);
+    // Saves bytes, telling standard error of the copies the save kept and why.
     void save(const std::string& bytes);
+    // Puts bytes that could not be saved where they are not lost, and says where.
+    void rescue(const std::string& bytes);
 
+    const Clock& clock_;
     EndProcess endProcess_;
-    // Of the text the notes file holds, as far as the sheet knows: the loaded lines are the
-    // sheet's text right after the load; then what was saved. Taken in the form a load
-    // gives, every line ended by LF alone.
-    uint64_t stored_ = 0;
-    // The file as this window last loaded or saved it, and whether the sheet then held
-    // all of it.
-    store::FileStamp stamp_;
-    bool holdsWholeFile_ = false;
+    store::NotesFile notes_;
 };

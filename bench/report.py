@@ -15,6 +15,7 @@ FLOOR_SIZES = ["10 KB", "1 MB"]
 # Sizes at which the program's instructions to its first paint are counted.
 COUNTED_SIZES = ["10 KB", "1 MB", "20 MB"]
 STORE_BYTES = 20 << 20  # the most a load takes is 22 MB
+SPARSE_BYTES = 2 << 30  # a sparse notes file, all hole but its last line
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
 SHEET_TRAVEL = 12 - (-1224)
@@ -149,6 +150,18 @@ def store_rows(seconds):
         Row("LoadNotes + SaveNotes of 20 MB, against cp without fsync", speeds["store"], "MB/s",
             f"{cached:.0f} MB/s (cp)", f"{store / cached:.2f} ×"),
     ]
+
+
+def sparse_rows(seconds):
+    milliseconds = {kind: [1000 * s for s in runs] for kind, runs in seconds.items()}
+    cp = median(milliseconds["cp"])
+    rows = [Row("cp --sparse=always of a 2 GiB sparse file", milliseconds["cp"], "ms")]
+    for way, how in (("rename", "a new file takes its place"), ("in-place", "written in place")):
+        keep = median(milliseconds[way])
+        rows.append(Row(f"2 GiB sparse notes loaded, kept as a copy and saved, {how}",
+                        milliseconds[way], "ms", f"{cp:.0f} ms (cp --sparse=always)",
+                        f"{keep / cp:.2f} ×", "≤ 500 ms", keep <= 500))
+    return rows
 
 
 def cpu_percent(slices):
@@ -319,6 +332,12 @@ METHOD = """\
   same file followed by `sync` of the copy (an fsync); plain `cp`, which leaves the copy in
   the page cache, is shown beside it. The three alternate, each writing a new file; the
   cache holds the source for all of them.
+- Sparse notes: `bench/store_throughput --sparse` makes a `Mernot.dat` of 2 GiB that is all
+  hole but its last line, then loads it (the load stops at its limit) and saves it with a
+  line added, as a window does: the save keeps the file as a numbered copy first, a hard
+  link where a new file takes its place, a copy that keeps the holes where the save writes
+  in place (the file then has a second hard link). The reference is `cp --sparse=always` of
+  the same file; they alternate.
 - CPU: the scheduler's exact run time of all the program's threads (the first field of
   `/proc/<pid>/task/*/schedstat`), in six equal slices of the run; the ratio column is the
   whole run, min and max are slices. utime + stime from `/proc/<pid>/stat` is shown beside

@@ -14,9 +14,9 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from report import (COUNTED_SIZES, FLOOR_SIZES, MB, NOTES_SIZES, STORE_BYTES, idle_rows,
-                    instruction_rows, loadavg, machine_lines, scroll_rows, start_up_rows,
-                    store_rows, text_table, write_markdown)
+from report import (COUNTED_SIZES, FLOOR_SIZES, MB, NOTES_SIZES, SPARSE_BYTES, STORE_BYTES,
+                    idle_rows, instruction_rows, loadavg, machine_lines, scroll_rows,
+                    sparse_rows, start_up_rows, store_rows, text_table, write_markdown)
 
 
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
@@ -186,6 +186,34 @@ class Suite:
         source.unlink()  # made again by the next run: no need to keep 20 MB
         return seconds
 
+    def measure_sparse(self):
+        """A 2 GiB sparse file loaded, kept as a copy and saved, both ways, against
+        cp --sparse=always of it, in alternation."""
+        source = self.data / "sparse.dat"
+        with open(source, "wb") as file:
+            file.truncate(SPARSE_BYTES)
+            file.seek(SPARSE_BYTES)
+            file.write(b"the end\r\n")
+        copy = self.data / "sparse-copy.dat"
+        runs = {"cp": lambda: self.time_commands(["cp", "--sparse=always", source, copy]),
+                "rename": lambda: self.time_sparse("rename"),
+                "in-place": lambda: self.time_sparse("in-place")}
+        seconds = {kind: [] for kind in runs}
+        for round_number in range(self.rounds):
+            kinds = list(runs)
+            for kind in kinds[round_number % 3:] + kinds[:round_number % 3]:
+                copy.unlink(missing_ok=True)
+                seconds[kind].append(runs[kind]())
+        copy.unlink(missing_ok=True)
+        source.unlink()
+        return seconds
+
+    def time_sparse(self, way):
+        result = subprocess.run([str(self.tools / "store_throughput"), "--sparse",
+                                 str(self.data / "sparse"), way],
+                                check=True, capture_output=True, text=True)
+        return float(result.stdout.split()[1])
+
     @staticmethod
     def time_commands(*commands):
         start = time.perf_counter()
@@ -309,6 +337,8 @@ def main():
     counts = suite.measure_instructions()
     print("bench: store", file=sys.stderr)
     seconds = suite.measure_store()
+    print("bench: sparse notes", file=sys.stderr)
+    sparse = suite.measure_sparse()
     notes = suite.data / "notes-10KB"
     print("bench: idle", file=sys.stderr)
     idle = suite.measure_idle([str(suite.program)], notes)
@@ -317,6 +347,7 @@ def main():
     scroll, to_bottom = suite.measure_scroll(notes)
 
     rows = start_up_rows(start_up) + instruction_rows(counts) + store_rows(seconds)
+    rows += sparse_rows(sparse)
     rows += idle_rows(idle, idle_floor)
     rows += scroll_rows(scroll, to_bottom)
     print(text_table(rows))

@@ -65,8 +65,7 @@ char16_t convertByte(iconv_t converter, unsigned char byte, bool* defined)
 } // namespace
 
 CodePage::CodePage(int number)
-    : number_(number)
-    , fromUnicode_(0x10000, -1)
+    : fromUnicode_(0x10000, -1)
 {
     const std::string name = "CP" + std::to_string(number);
     iconv_t converter = iconv_open("UTF-16LE", name.c_str());

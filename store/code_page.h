@@ -27,7 +27,6 @@ public:
     // whichever is set first and not empty.
     static std::string_view localeFromEnvironment();
 
-    int number() const { return number_; }
     char16_t toUnicode(unsigned char byte) const { return toUnicode_[byte]; }
     bool canEncode(char16_t character) const { return fromUnicode_[character] >= 0; }
     // The byte for character, or '?' for one the code page cannot hold.
@@ -38,7 +37,6 @@ public:
     }
 
 private:
-    int number_;
     std::array<char16_t, 256> toUnicode_{};
     std::vector<short> fromUnicode_; // indexed by UTF-16 code unit; -1 where there is no byte
 };

@@ -1,9 +1,9 @@
 #include "store/end_request.h"
 
+#include "store/posix_file.h"
+
 #include <atomic>
 #include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace store {
 
@@ -24,14 +24,14 @@ void wakeWaiters() noexcept
         return;
     const int savedErrno = errno;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(fd, &byte, 1); // full: already readable
+    [[maybe_unused]] const ssize_t written = posix::writeOnce(fd, &byte, 1); // full: readable
     errno = savedErrno;
 }
 
 int makePipe()
 {
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC | O_NONBLOCK) != 0)
+    if (!posix::makePipe(ends))
         return -1;
     writeEnd.store(ends[1]);
     // A request that came before the pipe existed found nothing to write into.

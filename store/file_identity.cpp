@@ -4,43 +4,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <sys/xattr.h>
-#include <unistd.h>
 
 namespace store {
 
 namespace {
 
-// Reads one attribute's value; false with errno set. Retried when the value grows between
-// asking its size and reading it.
-bool readValue(int fd, const std::string& name, std::string& value)
-{
-    for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-        if (size < 0)
-            return false;
-        value.resize(static_cast<size_t>(size));
-        const ssize_t read = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-        if (read >= 0) {
-            value.resize(static_cast<size_t>(read));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-}
+// A plain write clears file capabilities for anyone, root included, so no save keeps them.
+constexpr char CapabilityAttribute[] = "security.capability";
+constexpr char AccessAclAttribute[] = "system.posix_acl_access";
 
-bool isOneOfMyGroups(gid_t group)
+bool isNotCapability(const std::string& name)
 {
-    if (group == ::getegid())
-        return true;
-    const int count = ::getgroups(0, nullptr);
-    if (count <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<size_t>(count));
-    const int filled = ::getgroups(count, groups.data());
-    return filled > 0 &&
-           std::find(groups.begin(), groups.begin() + filled, group) != groups.begin() + filled;
+    return name != CapabilityAttribute;
 }
 
 } // namespace
@@ -57,7 +32,7 @@ FileIdentity::FileIdentity(int fd, const struct stat& info)
     }
     for (std::string& name : names) {
         std::string value;
-        if (!readValue(fd, name, value)) {
+        if (!posix::readAttribute(fd, name, value)) {
             // Removed since it was listed: nothing to keep. Anything else cannot be kept.
             complete_ = complete_ && errno == ENODATA;
             continue;
@@ -69,19 +44,8 @@ FileIdentity::FileIdentity(int fd, const struct stat& info)
 bool FileIdentity::readNames(int fd, std::vector<std::string>& names)
 {
     std::string list;
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0)
-            return errno == ENOTSUP; // a file system without attributes has none to keep
-        list.resize(static_cast<size_t>(size));
-        const ssize_t read = ::flistxattr(fd, list.data(), list.size());
-        if (read >= 0) {
-            list.resize(static_cast<size_t>(read));
-            break;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
+    if (!posix::listAttributes(fd, list))
+        return errno == ENOTSUP; // a file system without attributes has none to keep
     // The list is a run of names, each ended by a NUL.
     for (size_t start = 0; start < list.size();) {
         const size_t end = list.find('\0', start);
@@ -93,47 +57,94 @@ bool FileIdentity::readNames(int fd, std::vector<std::string>& names)
 
 bool FileIdentity::ownerCanBeKept() const
 {
-    if (::geteuid() == 0)
+    if (posix::effectiveUser() == 0)
         return true;
-    return owner_ == ::geteuid() && isOneOfMyGroups(group_);
+    return owner_ == posix::effectiveUser() && posix::isInGroup(group_);
 }
 
 bool FileIdentity::setAttribute(int fd, const Attribute& attribute) const
 {
     const auto& [name, value] = attribute;
-    if (::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0)
+    if (posix::writeAttribute(fd, name, value))
         return true;
     // An attribute this process may not set (a security label) is still kept when the
     // new file got the same one by itself.
     const int err = errno;
     std::string present;
-    if (readValue(fd, name, present) && present == value)
+    if (posix::readAttribute(fd, name, present) && present == value)
         return true;
     errno = err;
     return false;
 }
 
-bool FileIdentity::applyTo(int fd) const
+template <typename Keep> bool FileIdentity::applyAttributes(int fd, Keep keep) const
 {
-    // The owner first: a change of owner clears the set-user-ID and set-group-ID bits.
-    struct stat info;
-    if (!posix::statOf(fd, info))
-        return false;
-    if ((info.st_uid != owner_ || info.st_gid != group_) && ::fchown(fd, owner_, group_) != 0)
-        return false;
-    if (!posix::setMode(fd, mode_))
-        return false;
     std::vector<std::string> present;
     if (!readNames(fd, present))
         return false;
     for (const std::string& name : present) {
-        const bool kept = std::any_of(attributes_.begin(), attributes_.end(),
+        const bool kept =
+            keep(name) && std::any_of(attributes_.begin(), attributes_.end(),
                                       [&](const Attribute& a) { return a.first == name; });
-        if (!kept && ::fremovexattr(fd, name.c_str()) != 0 && errno != ENODATA)
+        if (!kept && !posix::removeAttribute(fd, name) && errno != ENODATA)
             return false;
     }
     return std::all_of(attributes_.begin(), attributes_.end(),
-                       [&](const Attribute& a) { return setAttribute(fd, a); });
+                       [&](const Attribute& a) { return !keep(a.first) || setAttribute(fd, a); });
+}
+
+bool FileIdentity::giveOwner(int fd) const
+{
+    // The owner before the mode: a change of owner clears the set-ID bits.
+    struct stat info;
+    if (!posix::statOf(fd, info))
+        return false;
+    return (info.st_uid == owner_ && info.st_gid == group_) || posix::setOwner(fd, owner_, group_);
+}
+
+mode_t FileIdentity::replacementMode() const
+{
+    mode_t mode = mode_;
+    if (!posix::keepsSetIdBitsOnWrite()) {
+        mode &= ~mode_t(S_ISUID);
+        // Without group execution the bit marks mandatory locking, which a write keeps.
+        if (mode & S_IXGRP)
+            mode &= ~mode_t(S_ISGID);
+    }
+    return mode;
+}
+
+bool FileIdentity::applyTo(int fd) const
+{
+    return giveOwner(fd) && posix::setMode(fd, replacementMode()) &&
+           applyAttributes(fd, isNotCapability);
+}
+
+bool FileIdentity::giveGroupAndAcl(int fd) const
+{
+    const mode_t mode = mode_ & 0777;
+    const bool groupGiven = (posix::effectiveUser() == 0 || posix::isInGroup(group_)) &&
+                            posix::setOwner(fd, uid_t(-1), group_);
+    // An ACL the copy inherited from its folder would let in others than the original's.
+    if (!posix::removeAttribute(fd, AccessAclAttribute) && errno != ENODATA && errno != ENOTSUP)
+        return false;
+    if (!groupGiven)
+        return posix::setMode(fd, mode & 0707);
+    if (!posix::setMode(fd, mode))
+        return false;
+    const auto acl = std::find_if(attributes_.begin(), attributes_.end(),
+                                  [](const Attribute& a) { return a.first == AccessAclAttribute; });
+    // Without its ACL, the group's bits (the ACL's mask) would let the whole group in.
+    return acl == attributes_.end() || setAttribute(fd, *acl) || posix::setMode(fd, mode & 0707);
+}
+
+void FileIdentity::applyToCopy(int fd) const
+{
+    if (ownerCanBeKept() && giveOwner(fd) && posix::setMode(fd, mode_ & 0777) &&
+        applyAttributes(fd, isNotCapability))
+        return;
+    if (!giveGroupAndAcl(fd))
+        posix::setMode(fd, 0600);
 }
 
 } // namespace store

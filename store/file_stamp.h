@@ -26,7 +26,6 @@ public:
     {
     }
 
-    bool exists() const { return exists_; }
     bool operator==(const FileStamp&) const = default;
 
 private:

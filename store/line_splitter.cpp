@@ -1,5 +1,7 @@
 #include "store/line_splitter.h"
 
+#include "store/text_format.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -7,10 +9,6 @@
 namespace store {
 
 namespace {
-
-constexpr char LF = 10;
-constexpr char CR = 13;
-constexpr char EndOfData = 26;
 
 constexpr uint64_t EveryByte = 0x0101010101010101;
 constexpr uint64_t LowBits = 0x7f7f7f7f7f7f7f7f;

@@ -1,8 +1,9 @@
 #include "store/notes_error.h"
 
+#include "store/file_paths.h"
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 
 namespace store {
 
@@ -28,14 +29,9 @@ std::string readErrorMessage(int err)
     }
 }
 
-static std::string absolutePathOf(const std::string& fileName)
-{
-    std::error_code ec;
-    const std::filesystem::path absolute = std::filesystem::absolute(fileName, ec);
-    return ec ? fileName : absolute.string(); // a deleted working folder has no absolute path
-}
+namespace {
 
-static std::string trimmedSystemText(int err)
+std::string trimmedSystemText(int err)
 {
     std::string text = std::strerror(err);
     while (!text.empty()) {
@@ -47,6 +43,21 @@ static std::string trimmedSystemText(int err)
     return text;
 }
 
+// "Only the first 3 lines of Mernot.dat were read: " and the reason; "Nothing of ..." when
+// no line was read, with the reason that fits nothing.
+std::string partLoadedMessage(const std::string& fileName, size_t lines, const std::string& reason,
+                              const std::string& reasonForNothing)
+{
+    if (lines == 0)
+        return "Nothing of " + fileName + " was read: " + reasonForNothing;
+    if (lines == 1)
+        return "Only the first line of " + fileName + " was read: " + reason;
+    return "Only the first " + std::to_string(lines) + " lines of " + fileName +
+           " were read: " + reason;
+}
+
+} // namespace
+
 std::string createErrorMessage(const std::string& fileName, int err)
 {
     return "Cannot create file \"" + absolutePathOf(fileName) + "\". " + trimmedSystemText(err);
@@ -54,13 +65,26 @@ std::string createErrorMessage(const std::string& fileName, int err)
 
 std::string tooLargeMessage(const std::string& fileName, size_t lines)
 {
-    const std::string reason = ": the file is too large for Mernot";
-    if (lines == 0)
-        return "Nothing of " + fileName + " was read: its first line is too long for Mernot";
-    if (lines == 1)
-        return "Only the first line of " + fileName + " was read" + reason;
-    return "Only the first " + std::to_string(lines) + " lines of " + fileName + " were read" +
-           reason;
+    return partLoadedMessage(fileName, lines, "the file is too large for Mernot",
+                             "its first line is too long for Mernot");
+}
+
+std::string stalledMessage(const std::string& fileName, size_t lines, int seconds)
+{
+    if (seconds == 0)
+        return partLoadedMessage(fileName, lines, "Mernot was asked to end",
+                                 "Mernot was asked to end");
+    const std::string wait = std::to_string(seconds) + " seconds";
+    return partLoadedMessage(fileName, lines, "nothing more came for " + wait,
+                             "nothing came for " + wait);
+}
+
+std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy)
+{
+    return "The last save of " + fileName +
+           " did not finish, so its text may be part old, part new. The notes as they were "
+           "before that save are kept in " +
+           copy;
 }
 
 } // namespace store

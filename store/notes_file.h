@@ -1,72 +1,61 @@
 #pragma once
 
 #include "store/file_stamp.h"
-#include "store/line_splitter.h"
 
-#include <cstddef>
-#include <optional>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace store {
 
 // The notes file, relative to the working folder at the moment of each operation.
 inline constexpr char NoteFileName[] = "Mernot.dat";
 
-// The most a load reads, so that no file, however large or endless (/dev/zero), drives
-// the program's memory past about 1 GB. The sheet costs far more than the bytes: about
-// 470 bytes for each line, about 4 for each byte of short lines and about 44 for each byte
-// of a very long line, which the sheet lays out as one paragraph. So a million short lines
-// take about 0.5 GB and one line of 22 MB about 1 GB. The byte limit still takes notes of
-// 20 MiB whole.
-inline constexpr size_t MaxLoadedLines = 1'000'000;
-inline constexpr size_t MaxLoadedBytes = 22'000'000;
+// One notes file as a window sees it: what was loaded from it or last saved to it, and so
+// what a save may not destroy. Loads and saves through LoadNotes and SaveNotes, and
+// decides from what it knows when a save keeps the old file as a copy first: when the load
+// stopped part-way or text followed a byte 26, and when someone else wrote the file since
+// (SaveNotes adds a file emptied by the save).
+class NotesFile {
+public:
+    explicit NotesFile(std::string fileName = NoteFileName);
 
-// Reads the notes file and appends its lines to lines, each followed by LF alone (see
-// LineSplitter for the line rules). Throws NotesError when the file cannot be opened or
-// read; the whole lines read before a read failure stay appended. At MaxLoadedLines lines
-// or MaxLoadedBytes bytes, whichever comes first, it stops, keeps the whole lines read and
-// throws a NotesError that says how many were read.
-//
-// Never blocks on opening: a FIFO with no writer loads as an empty file. When stamp is
-// given it receives the file's stamp as soon as the file is open, and a missing file's
-// stamp when it cannot be opened.
-void LoadNotes(const std::string& fileName, std::string& lines, FileStamp* stamp = nullptr);
+    // Appends the file's lines to lines (see LoadNotes) and remembers the file as loaded.
+    // Throws NotesError as LoadNotes does, remembering the lines appended before it. First
+    // takes the records of saves of this file that were cut short (see SaveRecord):
+    // unfinishedSaveMessages() then tells of them.
+    void load(std::string& lines);
 
-// What a save should guard against.
-struct SaveOptions {
-    // The file as the caller last loaded or saved it. When the file on disk is no longer
-    // that file, someone else wrote it, and the save keeps it as a backup first.
-    std::optional<FileStamp> expected;
-    // The caller holds less than the whole file (its load stopped part-way): keep the
-    // file as a backup first.
-    bool partlyLoaded = false;
+    // For the user, once: each save of this file that was cut short before this load, and
+    // where the notes from before it are. Empty when there was none.
+    const std::vector<std::string>& unfinishedSaveMessages() const { return unfinished_; }
+
+    // Whether fileBytes (lines ended by CR LF) are the text last loaded or saved.
+    bool holds(std::string_view fileBytes) const;
+
+    // Saves fileBytes, keeping the file as a copy first where it holds text this window has
+    // not shown; now names what goes to the state folder. Returns what the user should be
+    // told besides (SaveResult::notices). Throws NotesError as SaveNotes does.
+    std::vector<std::string> save(std::string_view fileBytes,
+                                  std::chrono::system_clock::time_point now);
+
+    // Writes fileBytes, which could not be saved, to a rescue copy in the state folder
+    // (see keepRescueCopy); its path. Throws NotesError when it cannot.
+    std::string keepRescueCopy(std::string_view fileBytes,
+                               std::chrono::system_clock::time_point now) const;
+
+private:
+    std::string fileName_;
+    // The file as this window last loaded or saved it.
+    FileStamp stamp_;
+    // Whether the sheet then held all of the file's text.
+    bool holdsWholeFile_ = false;
+    // Of the text the file holds, as far as the window knows: the lines loaded, then what
+    // was saved; taken in the form a load gives, every line ended by LF alone.
+    uint64_t digest_ = 0;
+    std::vector<std::string> unfinished_;
 };
-
-struct SaveResult {
-    FileStamp saved;    // the file's stamp right after the save
-    std::string backup; // the backup's path when one was kept, else empty
-};
-
-// Replaces the notes file with text, byte for byte. Throws NotesError on failure.
-//
-// Normally the new content is written to a private temporary file in the same folder,
-// flushed to disk and renamed over the old one, so a crash or a full disk at any moment
-// leaves either the whole old or the whole new file. That path is taken only when the new
-// file can take the old one's place whole: the same owner, group, permission bits and
-// extended attributes (ACLs), and no other hard link. Otherwise, and when the folder
-// refuses new files, the file is written in place: the room for the new text is reserved
-// first, so a full disk refuses before any old byte is touched, but a crash during the
-// write can leave a mixture of old and new. A symbolic link is followed and kept; a loop
-// of links is refused as an invalid file name. A target that is not a regular file (a
-// device, a FIFO) is written in place, and opening it never blocks: a FIFO with no reader
-// is an error. The save holds an exclusive lock on the folder (on the file itself where
-// the folder cannot be opened), so two programs saving at once never mix their texts.
-//
-// Backup: when options say the regular file on disk holds text the caller has not seen,
-// that file is first copied to the target's name with "~" appended (Mernot.dat~),
-// replacing an older backup; if the copy cannot be made, nothing is saved.
-SaveResult SaveNotes(const std::string& fileName, std::string_view text,
-                     const SaveOptions& options = {});
 
 } // namespace store

@@ -1,14 +1,17 @@
 #include "store/posix_file.h"
 
-#include <cerrno>
+#include "store/end_request.h"
+
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
-#include <fstream>
 #include <sys/file.h>
-#include <sys/random.h>
-#include <sys/stat.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #include <utility>
 
+// Descriptors: opening, reading, writing, waiting. The names in folders, attributes and the
+// process's own identity are in posix_names.cpp.
 namespace store::posix {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
@@ -47,6 +50,16 @@ UniqueFd openFile(const std::string& path, int flags, mode_t mode)
     return UniqueFd(fd);
 }
 
+UniqueFd openWithoutWaiting(const std::string& path, int flags)
+{
+    return openFile(path, flags | O_NONBLOCK | O_NOCTTY);
+}
+
+UniqueFd openFolder(const std::string& path)
+{
+    return openFile(path, O_RDONLY | O_DIRECTORY);
+}
+
 ssize_t readSome(int fd, char* buffer, size_t size)
 {
     ssize_t n;
@@ -58,28 +71,79 @@ ssize_t readSome(int fd, char* buffer, size_t size)
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+int msecsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// Sleeps for msecs; false, at once, when the process is asked to end meanwhile.
+bool pauseUnlessEnding(int msecs)
+{
+    pollfd end{endRequestDescriptor(), POLLIN, 0};
+    if (!endRequested())
+        ::poll(&end, end.fd < 0 ? 0 : 1, msecs); // woken early by a signal: the caller retries
+    return !endRequested();
+}
+
+} // namespace
+
+Wait waitFor(int fd, short events, int msecs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(msecs);
+    pollfd watched[2] = {{fd, events, 0}, {endRequestDescriptor(), POLLIN, 0}};
+    for (;;) {
+        if (endRequested())
+            return Wait::EndRequested;
+        const int ready = ::poll(watched, watched[1].fd < 0 ? 1 : 2, msecsUntil(deadline));
+        if (ready < 0 && errno != EINTR)
+            return Wait::Failed;
+        if (ready > 0 && watched[0].revents != 0)
+            return endRequested() ? Wait::EndRequested : Wait::Ready;
+        if (ready == 0)
+            return Wait::TimedOut;
+    }
+}
+
+namespace {
+
 // The most handed to one write call. A single write of 20 MB into a new file took about
 // 35 ms here, as many writes of 1 MiB took about 6 ms in all.
 constexpr size_t MaxWriteSize = 1024 * 1024;
 
 // Hands write the next part of bytes, at most MaxWriteSize, and how much went before it,
-// until every byte is taken. False with errno set on failure, ENOSPC when the file takes
-// nothing.
-template <typename Write> bool writeEvery(std::string_view bytes, Write write)
+// until every byte is taken. A descriptor that takes nothing for now is waited for.
+template <typename Write> bool writeEvery(int fd, std::string_view bytes, Write write)
 {
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = write(bytes.substr(done, MaxWriteSize), done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
         }
         if (n == 0) {
             errno = ENOSPC;
             return false;
         }
-        done += static_cast<size_t>(n);
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN)
+            return false;
+        switch (waitFor(fd, POLLOUT, MaxWriteWaitMsecs)) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            errno = ETIMEDOUT;
+            return false;
+        case Wait::EndRequested:
+            errno = ECANCELED;
+            return false;
+        case Wait::Failed:
+            return false;
+        }
     }
     return true;
 }
@@ -88,16 +152,75 @@ template <typename Write> bool writeEvery(std::string_view bytes, Write write)
 
 bool writeAll(int fd, std::string_view bytes)
 {
-    return writeEvery(bytes, [fd](std::string_view rest, size_t) {
+    return writeEvery(fd, bytes, [fd](std::string_view rest, size_t) {
         return ::write(fd, rest.data(), rest.size());
     });
 }
 
 bool writeAllAt(int fd, std::string_view bytes, off_t offset)
 {
-    return writeEvery(bytes, [fd, offset](std::string_view rest, size_t done) {
+    return writeEvery(fd, bytes, [fd, offset](std::string_view rest, size_t done) {
         return ::pwrite(fd, rest.data(), rest.size(), offset + static_cast<off_t>(done));
     });
+}
+
+ssize_t writeOnce(int fd, const void* bytes, size_t size) noexcept
+{
+    return ::write(fd, bytes, size);
+}
+
+namespace {
+
+// Copies through buffer, for file systems the kernel cannot copy between.
+bool copyThrough(int in, int out, off_t offset, off_t size, char* buffer, size_t bufferSize)
+{
+    if (::lseek(in, offset, SEEK_SET) < 0)
+        return false;
+    bool written = true;
+    const ReadEnd end =
+        readChunks(in, buffer, bufferSize, MaxWriteWaitMsecs, [&](std::string_view bytes) {
+            bytes = bytes.substr(0, size_t(size));
+            written = writeAllAt(out, bytes, offset);
+            offset += off_t(bytes.size());
+            size -= off_t(bytes.size());
+            return written && size > 0;
+        });
+    // A file that shrank meanwhile ends where it ends now.
+    return written && (end == ReadEnd::EndOfFile || end == ReadEnd::Stopped);
+}
+
+} // namespace
+
+bool copyRange(int in, int out, off_t offset, off_t size, char* buffer, size_t bufferSize)
+{
+    off_t from = offset;
+    off_t to = offset;
+    while (size > 0) {
+        const ssize_t n = ::copy_file_range(in, &from, out, &to, size_t(size), 0);
+        if (n == 0)
+            return true;
+        if (n > 0) {
+            size -= n;
+            continue;
+        }
+        if (errno == EINTR)
+            continue;
+        // Across file systems, or where the kernel has no way to copy.
+        if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP)
+            return copyThrough(in, out, from, size, buffer, bufferSize);
+        return false;
+    }
+    return true;
+}
+
+off_t nextData(int fd, off_t offset)
+{
+    return ::lseek(fd, offset, SEEK_DATA);
+}
+
+off_t nextHole(int fd, off_t offset)
+{
+    return ::lseek(fd, offset, SEEK_HOLE);
 }
 
 bool statOf(int fd, struct stat& info)
@@ -105,26 +228,43 @@ bool statOf(int fd, struct stat& info)
     return ::fstat(fd, &info) == 0;
 }
 
-bool statOf(const std::string& path, struct stat& info)
+bool reserve(int fd, off_t length)
 {
-    return ::stat(path.c_str(), &info) == 0;
+    if (length == 0)
+        return true; // fallocate refuses a length of 0
+    // Keeping the size means a failure half-way leaves no zeros after the old content.
+    int result;
+    do {
+        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || errno != EOPNOTSUPP)
+        return result == 0;
+    // A file system without fallocate: the C library writes into each block that has no
+    // data yet, which may grow the file, but still fails before any old byte is touched.
+    do {
+        result = ::posix_fallocate(fd, 0, length);
+    } while (result == EINTR);
+    errno = result;
+    return result == 0;
 }
 
-bool setNonBlocking(int fd, bool on)
-{
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags < 0)
-        return false;
-    return ::fcntl(fd, F_SETFL, on ? flags | O_NONBLOCK : flags & ~O_NONBLOCK) == 0;
-}
-
-bool lockExclusive(int fd)
+bool truncate(int fd, off_t length)
 {
     int result;
     do {
-        result = ::flock(fd, LOCK_EX);
+        result = ::ftruncate(fd, length);
     } while (result != 0 && errno == EINTR);
     return result == 0;
+}
+
+bool setMode(int fd, mode_t mode)
+{
+    return ::fchmod(fd, mode) == 0;
+}
+
+bool setOwner(int fd, uid_t owner, gid_t group)
+{
+    return ::fchown(fd, owner, group) == 0;
 }
 
 bool sync(int fd)
@@ -137,64 +277,40 @@ bool syncData(int fd)
     return ::fdatasync(fd) == 0;
 }
 
-int reserve(int fd, off_t length)
+Wait lockExclusive(int fd, int msecs)
 {
-    if (length == 0)
-        return 0; // fallocate refuses a length of 0
-    // Keeping the size means a failure half-way leaves no zeros after the old content.
-    int result;
-    do {
-        result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? 0 : errno;
-    } while (result == EINTR);
-    if (result != EOPNOTSUPP)
-        return result;
-    // A file system without fallocate: the C library writes into each block that has no
-    // data yet, which may grow the file, but still fails before any old byte is touched.
-    do {
-        result = ::posix_fallocate(fd, 0, length);
-    } while (result == EINTR);
-    return result;
-}
-
-bool setMode(int fd, mode_t mode)
-{
-    return ::fchmod(fd, mode) == 0;
-}
-
-bool truncate(int fd, off_t length)
-{
-    int result;
-    do {
-        result = ::ftruncate(fd, length);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
-}
-
-bool randomBytes(void* buffer, size_t size)
-{
-    auto* bytes = static_cast<unsigned char*>(buffer);
-    while (size > 0) {
-        const ssize_t n = ::getrandom(bytes, size, 0);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        bytes += n;
-        size -= static_cast<size_t>(n);
+    // flock(2) cannot wait with a deadline, so it is asked again and again without waiting,
+    // watching the request to end in between; often, so that a program that saves again
+    // and again does not keep the lock from us.
+    constexpr int RetryMsecs = 1;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(msecs);
+    for (;;) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return Wait::Ready;
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return Wait::Failed;
+        const int left = msecsUntil(deadline);
+        if (left == 0)
+            return Wait::TimedOut;
+        if (!pauseUnlessEnding(std::min(left, RetryMsecs)))
+            return Wait::EndRequested;
     }
-    return true;
 }
 
-mode_t currentUmask()
+void adviseHugePages(char* start, size_t size)
 {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Umask:"))
-            return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
-    }
-    return 077; // unknown: the most private choice
+    if (size < 2 * 1024 * 1024)
+        return;
+    const auto page = uintptr_t(::sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (uintptr_t(start) + page - 1) & ~(page - 1);
+    const uintptr_t end = (uintptr_t(start) + size) & ~(page - 1);
+    if (first < end)
+        ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+bool makePipe(int ends[2]) noexcept
+{
+    return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
 } // namespace store::posix

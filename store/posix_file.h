@@ -1,12 +1,21 @@
 #pragma once
 
+#include <cerrno>
+#include <cstddef>
+#include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <vector>
 
-// Every system call the notes file makes goes through here, so that the rules for
-// interrupted calls and short transfers live in one place.
+// Every system call of the store goes through here, so that the rules for interrupted
+// calls, short transfers and waits live in one place. Each function returns false (or -1,
+// or an invalid descriptor) with errno set on failure, unless it says otherwise.
+//
+// No wait of these functions outlasts a request to end the process (store/end_request.h):
+// a wait watches the request's descriptor beside what it waits for and gives up with
+// ECANCELED once the end is requested.
 namespace store::posix {
 
 // Owns one file descriptor and closes it when it goes out of scope.
@@ -29,55 +38,172 @@ public:
     int get() const { return fd_; }
     explicit operator bool() const { return fd_ >= 0; }
     int release();
-    // Closes now and reports whether the kernel accepted the close (errno on failure).
+    // Closes now and reports whether the kernel accepted the close.
     bool close();
 
 private:
     int fd_ = -1;
 };
 
-// open(2); an invalid UniqueFd with errno set on failure.
+// --- Opening ---
+
+// open(2), close-on-exec.
 UniqueFd openFile(const std::string& path, int flags, mode_t mode = 0);
 
-// read(2) of up to size bytes: the count read, 0 at the end, -1 with errno on failure.
+// Opens without waiting for anyone: a FIFO opened for reading would wait for a writer, and
+// for writing fails with ENXIO at once when it has no reader. The descriptor stays
+// non-blocking, so that every later wait on it goes through the waits below.
+UniqueFd openWithoutWaiting(const std::string& path, int flags);
+
+// A folder, for locking, syncing and listing.
+UniqueFd openFolder(const std::string& path);
+
+// --- Reading and writing ---
+
+// read(2) of up to size bytes: the count read, 0 at the end, -1 on failure (EAGAIN when
+// a non-blocking descriptor has nothing yet).
 ssize_t readSome(int fd, char* buffer, size_t size);
 
-// Writes every byte or returns false with errno set (ENOSPC for a full disk).
-bool writeAll(int fd, std::string_view bytes);
+// How a wait ended.
+enum class Wait {
+    Ready,        // what was waited for came
+    TimedOut,     // it did not come in time
+    EndRequested, // the process was asked to end
+    Failed,       // poll(2) failed; errno tells why
+};
 
-// Writes every byte from offset on, whatever the file position; false with errno set.
+// Waits until fd is ready for events (POLLIN, POLLOUT), for at most msecs.
+Wait waitFor(int fd, short events, int msecs);
+
+// How a read of chunks ended.
+enum class ReadEnd {
+    EndOfFile,    // the physical end
+    Stopped,      // the consumer asked to stop
+    Failed,       // a read failed; errno tells why
+    Stalled,      // nothing came for the idle time
+    EndRequested, // the process was asked to end while waiting
+};
+
+// The one chunked read loop: reads fd into buffer, chunk after chunk, and hands each to
+// consume(std::string_view), which returns false to stop. A descriptor with nothing to
+// read yet (a FIFO whose writer is slow) is waited for at most idleMsecs at a time.
+template <typename Consume>
+ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
+{
+    for (;;) {
+        const ssize_t n = readSome(fd, buffer, size);
+        if (n == 0)
+            return ReadEnd::EndOfFile;
+        if (n > 0) {
+            if (!consume(std::string_view(buffer, size_t(n))))
+                return ReadEnd::Stopped;
+            continue;
+        }
+        if (errno != EAGAIN)
+            return ReadEnd::Failed;
+        switch (waitFor(fd, POLLIN, idleMsecs)) {
+        case Wait::Ready:
+            break;
+        case Wait::TimedOut:
+            return ReadEnd::Stalled;
+        case Wait::EndRequested:
+            return ReadEnd::EndRequested;
+        case Wait::Failed:
+            return ReadEnd::Failed;
+        }
+    }
+}
+
+// Writes every byte, at the file position or from offset on. A reader that takes nothing
+// (a FIFO's) is waited for at most MaxWriteWaitMsecs at a time, then the write fails with
+// ETIMEDOUT. False with errno set (ENOSPC for a full disk, EPIPE for a reader that left).
+inline constexpr int MaxWriteWaitMsecs = 5000;
+bool writeAll(int fd, std::string_view bytes);
 bool writeAllAt(int fd, std::string_view bytes, off_t offset);
 
-// fstat(2) and stat(2), which follows symbolic links; false with errno set on failure.
+// One write(2), nothing more: safe in a signal handler. The count written or -1.
+ssize_t writeOnce(int fd, const void* bytes, size_t size) noexcept;
+
+// Copies size bytes from offset in in to the same offset in out, in the kernel where it
+// can (copy_file_range), else through buffer.
+bool copyRange(int in, int out, off_t offset, off_t size, char* buffer, size_t bufferSize);
+
+// Where the next data, or the next hole, at or after offset begins (lseek SEEK_DATA and
+// SEEK_HOLE); -1 with ENXIO when there is no data after offset.
+off_t nextData(int fd, off_t offset);
+off_t nextHole(int fd, off_t offset);
+
+// --- Status and metadata ---
+
 bool statOf(int fd, struct stat& info);
-bool statOf(const std::string& path, struct stat& info);
+bool statOf(const std::string& path, struct stat& info); // follows symbolic links
+bool linkStatOf(const std::string& path, struct stat& info);
+// The target a symbolic link names.
+bool readLink(const std::string& path, std::string& target);
 
-// Sets or clears O_NONBLOCK; false with errno set on failure.
-bool setNonBlocking(int fd, bool on);
+// Makes sure the blocks for the first length bytes are allocated, so that writing them
+// cannot fail for want of space, without changing the file's size or content.
+bool reserve(int fd, off_t length);
+bool truncate(int fd, off_t length);
+bool setMode(int fd, mode_t mode);
+bool setOwner(int fd, uid_t owner, gid_t group);
 
-// An exclusive flock(2), waited for; false with errno set when the file cannot be locked.
-bool lockExclusive(int fd);
+// Asks for the memory from start on to be backed by huge pages where the system offers them
+// on request; only advice, so nothing tells whether it was taken. Below the common huge
+// page of 2 MiB there is nothing to gain, and advising part of the heap would only cut it
+// into more areas, so less is left alone.
+void adviseHugePages(char* start, size_t size);
 
 // Makes the file's content and metadata durable (fsync), or its content alone (fdatasync).
 bool sync(int fd);
 bool syncData(int fd);
 
-// Makes sure the blocks for the first length bytes are allocated, so that writing them
-// cannot fail for want of space, without changing the file's size or content; 0, or the
-// error number (ENOSPC on a full disk).
-int reserve(int fd, off_t length);
+// Extended attributes of an open file: the NUL-separated list of names, one value.
+bool listAttributes(int fd, std::string& names);
+bool readAttribute(int fd, const std::string& name, std::string& value);
+bool writeAttribute(int fd, const std::string& name, std::string_view value);
+bool removeAttribute(int fd, const std::string& name);
 
-// fchmod(2); false with errno set on failure.
-bool setMode(int fd, mode_t mode);
+// --- Names in folders ---
 
-// ftruncate(2); false with errno set on failure.
-bool truncate(int fd, off_t length);
+// The working folder's absolute path.
+bool workingFolder(std::string& path);
 
-// Fills buffer with bytes from the kernel's random source; false if it cannot.
+bool rename(const std::string& from, const std::string& to);
+// Gives from the name to, failing with EEXIST when to exists; from keeps its name only
+// where the file system cannot rename without replacing, then both names remain.
+bool renameWithoutReplacing(const std::string& from, const std::string& to);
+bool link(const std::string& existing, const std::string& newName);
+bool removeFile(const std::string& path);
+bool makeFolder(const std::string& path, mode_t mode);
+// The names in folder, but "." and "..".
+bool namesIn(const std::string& folder, std::vector<std::string>& names);
+
+// --- Waiting for others ---
+
+// An exclusive flock(2): taken at once, or waited for at most msecs (Wait::Ready once
+// it is held).
+Wait lockExclusive(int fd, int msecs);
+
+// --- The process ---
+
+pid_t processId();
+// The home folder the user database gives the effective user.
+bool homeOfUser(std::string& home);
+uid_t effectiveUser();
+// Whether the process's effective group or one of its supplementary groups is group.
+bool isInGroup(gid_t group);
+// Whether the process holds CAP_FSETID, which keeps the set-user-ID and set-group-ID bits
+// of the files it writes.
+bool keepsSetIdBitsOnWrite();
+// Whether the kernel refuses to follow a symbolic link in a sticky world-writable folder
+// that neither the follower nor the folder's owner owns (fs.protected_symlinks).
+bool protectsSymlinks();
+
+// Fills buffer with bytes from the kernel's random source.
 bool randomBytes(void* buffer, size_t size);
 
-// The process's file mode creation mask, read without changing it, so that no other
-// thread creates a file under a mask set for a moment.
-mode_t currentUmask();
+// A pipe, close-on-exec and non-blocking at both ends: ends[0] to read, ends[1] to write.
+bool makePipe(int ends[2]) noexcept;
 
 } // namespace store::posix

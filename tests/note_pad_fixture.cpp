@@ -60,6 +60,7 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
     , codePage_(codePage)
 {
     QDir::setCurrent(dir_.path());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateDir_.path()));
     if (notes) {
         QFile file(notesPath());
         if (file.open(QIODevice::WriteOnly))

@@ -19,11 +19,14 @@ class QTimer;
 class TImage;
 class TMemo;
 
-// A clock whose millisecond part the test sets.
+// A clock whose millisecond part and wall-clock time the test sets.
 class TestClock : public Clock {
 public:
     int millisecondOfSecond() const override { return Millisecond; }
+    std::chrono::system_clock::time_point now() const override { return Now; }
     int Millisecond = 0;
+    std::chrono::system_clock::time_point Now =
+        std::chrono::sys_days(std::chrono::year(2024) / 5 / 17) + std::chrono::hours(9);
 };
 
 // The window's controls, found by the design names they carry as object names: the tests'
@@ -56,8 +59,8 @@ struct FormControls {
 };
 
 // The real note pad, started on the offscreen screen in a fresh working folder of its own,
-// with a clock the test sets, message boxes recorded instead of shown and the end of the
-// process recorded instead of carried out.
+// with a state folder of its own (XDG_STATE_HOME), a clock the test sets, message boxes recorded
+// instead of shown and the end of the process recorded instead of carried out.
 class NotePadFixture {
 public:
     // notes: the bytes of Mernot.dat before the start; no file when empty. Unless
@@ -76,6 +79,8 @@ public:
     QWindow* window() { return form().windowHandle(); }
 
     QString notesPath() const { return dir_.filePath("Mernot.dat"); }
+    // Where the program keeps what it cannot keep beside the notes.
+    QString stateFolder() const { return stateDir_.filePath("mernot"); }
     QByteArray notesBytes() const;
 
     // Each report as "caption: text".
@@ -101,6 +106,7 @@ public:
 
 private:
     QTemporaryDir dir_;
+    QTemporaryDir stateDir_;
     QString previousFolder_;
     store::CodePage codePage_;
     std::unique_ptr<NotePad> pad_;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "store/load_notes.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
+#include "store/save_notes.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,5 +1,7 @@
+#include "store/load_notes.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
+#include "store/save_notes.h"
 #include "tests/notes_file_support.h"
 
 #include <QDir>
@@ -70,6 +72,7 @@ private slots:
     void writesInPlaceWhenFolderRefusesNewFiles();
     void keepsPermissionBits();
     void keepsSymbolicLink();
+    void savesThroughLinkToLongestName();
     void removesStaleTemporaries();
     void usesWorkingFolderAtEachCall();
     void refusesLinkLoop_data();
@@ -78,6 +81,7 @@ private slots:
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QTemporaryDir> state_;
     QString notesPath() const { return dir_->filePath("Mernot.dat"); }
 };
 
@@ -85,12 +89,18 @@ void tst_NotesFile::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    state_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(state_->isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
 }
 
 void tst_NotesFile::cleanup()
 {
+    // A save that wrote in place keeps nothing in the state folder once it is done.
+    QCOMPARE(filesIn(state_->filePath("mernot")), QStringList());
     QDir::setCurrent(QDir::tempPath());
     dir_.reset();
+    state_.reset();
 }
 
 void tst_NotesFile::loadsLines_data()
@@ -297,6 +307,17 @@ void tst_NotesFile::keepsSymbolicLink()
     QVERIFY(QFileInfo(notesPath()).isSymLink());
     QCOMPARE(readBytes(real), "new\r\n");
     QCOMPARE(filesIn(dir_->filePath("real")), QStringList{"notes.txt"});
+}
+
+void tst_NotesFile::savesThroughLinkToLongestName()
+{
+    // The temporary file's name, made from the target's, must still be a name.
+    const QString longest(255, u'n');
+    writeBytes(dir_->filePath(longest), "old\r\n");
+    QVERIFY(QFile::link(longest, notesPath()));
+    saveSheet(notesPath(), "new\r\n");
+    QCOMPARE(readBytes(dir_->filePath(longest)), "new\r\n");
+    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", longest}));
 }
 
 void tst_NotesFile::removesStaleTemporaries()

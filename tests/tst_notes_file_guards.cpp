@@ -8,9 +8,11 @@
 #include <QTest>
 
 #include <memory>
+#include <sys/stat.h>
 
 // What keeps a save from destroying text the window has not shown: the load's limits, the
-// file's stamp and the backup of a file that changed or was loaded only in part.
+// file's stamp, and the copy kept of a file that changed, was loaded only in part or is
+// emptied.
 class tst_NotesFileGuards : public QObject {
     Q_OBJECT
 
@@ -20,25 +22,38 @@ private slots:
     void stopsAtLoadLimit_data();
     void stopsAtLoadLimit();
     void stampFollowsFile();
-    void keepsBackupOfUnseenText_data();
-    void keepsBackupOfUnseenText();
-    void refusesSaveWhenBackupFails();
+    void keepsCopyOfUnseenText_data();
+    void keepsCopyOfUnseenText();
+    void numbersCopiesAfterHighest();
+    void copyBeforeRenameIsHardLink();
+    void copyBeforeWriteInPlaceIsWholeFile();
+    void copyGoesToStateFolderWhenNotBeside();
+    void refusesSaveWhenNoPlaceTakesCopy();
 
 private:
     std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QTemporaryDir> state_;
     QString notesPath() const { return dir_->filePath("Mernot.dat"); }
+    QString copyPath(int number) const
+    {
+        return notesPath() + ".~" + QString::number(number) + "~";
+    }
 };
 
 void tst_NotesFileGuards::init()
 {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
+    state_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(state_->isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
 }
 
 void tst_NotesFileGuards::cleanup()
 {
     QDir::setCurrent(QDir::tempPath());
     dir_.reset();
+    state_.reset();
 }
 
 void tst_NotesFileGuards::stopsAtLoadLimit_data()
@@ -92,74 +107,176 @@ void tst_NotesFileGuards::stopsAtLoadLimit()
 void tst_NotesFileGuards::stampFollowsFile()
 {
     std::string lines;
-    store::FileStamp missing;
+    store::LoadReport missing;
     QVERIFY(!errorOf([&] {
                  store::LoadNotes(notesPath().toStdString(), lines, &missing);
              }).contains("<no error>"));
-    QCOMPARE(missing, store::FileStamp());
+    QCOMPARE(missing.stamp, store::FileStamp());
     writeBytes(notesPath(), "old\r\n");
-    store::FileStamp loaded;
+    store::LoadReport loaded;
     store::LoadNotes(notesPath().toStdString(), lines, &loaded);
-    QVERIFY(loaded.exists());
+    QVERIFY(loaded.stamp != store::FileStamp());
     const store::SaveResult saved = store::SaveNotes(notesPath().toStdString(), "new\r\n");
-    QVERIFY(saved.saved.exists());
-    QVERIFY(saved.saved != loaded);
-    store::FileStamp reloaded;
+    QVERIFY(saved.saved != store::FileStamp());
+    QVERIFY(saved.saved != loaded.stamp);
+    store::LoadReport reloaded;
     store::LoadNotes(notesPath().toStdString(), lines, &reloaded);
-    QCOMPARE(reloaded, saved.saved);
+    QCOMPARE(reloaded.stamp, saved.saved);
 }
 
-void tst_NotesFileGuards::keepsBackupOfUnseenText_data()
+void tst_NotesFileGuards::keepsCopyOfUnseenText_data()
 {
-    QTest::addColumn<bool>("partlyLoaded");
-    QTest::addColumn<bool>("changedOnDisk");
-    QTest::addColumn<bool>("expectBackup");
+    QTest::addColumn<std::optional<QByteArray>>("file");    // no file at the load when empty
+    QTest::addColumn<std::optional<QByteArray>>("written"); // by another program, after it
+    QTest::addColumn<QByteArray>("sheet");                  // what the save writes
+    QTest::addColumn<QString>("notice"); // empty: no copy; %1 the notes, %2 the copy
 
-    QTest::newRow("ordinary save") << false << false << false;
-    QTest::newRow("partly loaded") << true << false << true;
-    QTest::newRow("changed on disk") << false << true << true;
+    const std::optional<QByteArray> none;
+    const QString unseen = "%1 held text this window did not show: kept it as %2";
+    QTest::newRow("ordinary save")
+        << std::optional<QByteArray>("seen\r\n") << none << QByteArray("mine\r\n") << QString();
+    QTest::newRow("changed on disk")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("theirs\r\n")
+        << QByteArray("mine\r\n") << unseen;
+    QTest::newRow("created after the load")
+        << none << std::optional<QByteArray>("theirs\r\n") << QByteArray("mine\r\n") << unseen;
+    QTest::newRow("text after a byte 26") << std::optional<QByteArray>("dos\r\n\x1a"
+                                                                       "after\r\n")
+                                          << none << QByteArray("dos\r\n") << unseen;
+    // Old programs filled a file's last block with them: nothing is lost.
+    QTest::newRow("only bytes 26 after the end") << std::optional<QByteArray>("dos\r\n\x1a\x1a\x1a")
+                                                 << none << QByteArray("dos\r\n") << QString();
+    QTest::newRow("cut by the line limit")
+        << std::optional<QByteArray>(QByteArray(qsizetype(store::MaxLoadedLines) + 1, '\n')) << none
+        << QByteArray("mine\r\n") << unseen;
+    QTest::newRow("saved empty") << std::optional<QByteArray>("seen\r\n") << none << QByteArray()
+                                 << "the sheet is empty: kept what %1 held as %2";
+    QTest::newRow("empty over empty")
+        << std::optional<QByteArray>("") << none << QByteArray() << QString();
 }
 
-void tst_NotesFileGuards::keepsBackupOfUnseenText()
+void tst_NotesFileGuards::keepsCopyOfUnseenText()
 {
-    QFETCH(bool, partlyLoaded);
-    QFETCH(bool, changedOnDisk);
-    QFETCH(bool, expectBackup);
-    writeBytes(notesPath(), "seen\r\n");
+    QFETCH(std::optional<QByteArray>, file);
+    QFETCH(std::optional<QByteArray>, written);
+    QFETCH(QByteArray, sheet);
+    QFETCH(QString, notice);
+    if (file)
+        writeBytes(notesPath(), *file);
+    // The backup of earlier versions stays as it is.
     writeBytes(notesPath() + "~", "older backup\r\n");
-    QVERIFY(::chmod(QFile::encodeName(notesPath()), 0640) == 0);
+    store::NotesFile notes(notesPath().toStdString());
     std::string lines;
-    store::FileStamp stamp;
-    store::LoadNotes(notesPath().toStdString(), lines, &stamp);
-    if (changedOnDisk) {
+    errorOf([&] { notes.load(lines); });
+    if (written) {
         QTest::qWait(20); // a later modification time, on any clock granularity
-        writeBytes(notesPath(), "written by another program\r\n");
+        writeBytes(notesPath(), *written);
     }
     const QByteArray onDisk = readBytes(notesPath());
-    const store::SaveResult result = store::SaveNotes(
-        notesPath().toStdString(), "mine\r\n", {.expected = stamp, .partlyLoaded = partlyLoaded});
-    QCOMPARE(readBytes(notesPath()), "mine\r\n");
-    QCOMPARE(QString::fromStdString(result.backup), expectBackup ? notesPath() + "~" : QString());
-    QCOMPARE(readBytes(notesPath() + "~"), expectBackup ? onDisk : "older backup\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat~"}));
-    if (expectBackup) {
-        struct stat info;
-        QVERIFY(::stat(QFile::encodeName(notesPath() + "~"), &info) == 0);
-        QCOMPARE(info.st_mode & 07777, mode_t(0640));
+    const std::vector<std::string> notices =
+        notes.save(std::string_view(sheet.constData(), size_t(sheet.size())), {});
+    QCOMPARE(readBytes(notesPath()), sheet);
+    QCOMPARE(readBytes(notesPath() + "~"), "older backup\r\n");
+    QStringList expected{"Mernot.dat", "Mernot.dat~"};
+    if (notice.isEmpty()) {
+        QCOMPARE(notices.size(), size_t(0));
+    } else {
+        QCOMPARE(notices.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(notices.front()), notice.arg(notesPath(), copyPath(1)));
+        QCOMPARE(readBytes(copyPath(1)), onDisk);
+        expected.insert(1, "Mernot.dat.~1~");
     }
+    QCOMPARE(filesIn(dir_->path()), expected);
+    QCOMPARE(filesIn(state_->path()), QStringList());
 }
 
-void tst_NotesFileGuards::refusesSaveWhenBackupFails()
+void tst_NotesFileGuards::numbersCopiesAfterHighest()
 {
-    writeBytes(notesPath(), "unseen\r\n");
-    QVERIFY(QDir(dir_->path()).mkdir("Mernot.dat~")); // a folder where the backup would go
-    const QString error = errorOf([&] {
-        store::SaveNotes(notesPath().toStdString(), "mine\r\n",
-                         {.expected = {}, .partlyLoaded = true});
-    });
-    QCOMPARE(error, "Cannot create file \"" + notesPath() + "~\". Is a directory");
+    for (const QString name : {"Mernot.dat.~1~", "Mernot.dat.~7~", "Mernot.dat.~x~",
+                               "Mernot.dat.~07~", "Mernot.dat.~9~.txt", "other.~12~"})
+        writeBytes(dir_->filePath(name), name.toUtf8());
+    writeBytes(notesPath(), "seen\r\n");
+    store::NotesFile notes(notesPath().toStdString());
+    std::string lines;
+    notes.load(lines);
+    writeBytes(notesPath(), "theirs\r\n");
+    notes.save("mine\r\n", {});
+    QCOMPARE(readBytes(copyPath(8)), "theirs\r\n");
+    // A copy is never replaced: the next one takes the next number.
+    writeBytes(notesPath(), "theirs again\r\n");
+    notes.save("mine again\r\n", {});
+    QCOMPARE(readBytes(copyPath(8)), "theirs\r\n");
+    QCOMPARE(readBytes(copyPath(9)), "theirs again\r\n");
+    QCOMPARE(readBytes(copyPath(7)), "Mernot.dat.~7~");
+}
+
+void tst_NotesFileGuards::copyBeforeRenameIsHardLink()
+{
+    writeBytes(notesPath(), "seen\r\n");
+    QVERIFY(::chmod(QFile::encodeName(notesPath()), 0640) == 0);
+    struct stat old;
+    QVERIFY(::stat(QFile::encodeName(notesPath()), &old) == 0);
+    const QByteArray loaded = loadSheet(notesPath());
+    QCOMPARE(loaded, "seen\r\n");
+    store::SaveNotes(notesPath().toStdString(), "", {});
+    // No byte copied: the old file itself, under the copy's name.
+    struct stat copy;
+    QVERIFY(::stat(QFile::encodeName(copyPath(1)), &copy) == 0);
+    QCOMPARE(copy.st_ino, old.st_ino);
+    QCOMPARE(copy.st_nlink, nlink_t(1));
+    QCOMPARE(copy.st_mode & 07777, mode_t(0640));
+    QCOMPARE(readBytes(copyPath(1)), "seen\r\n");
+    QCOMPARE(readBytes(notesPath()), "");
+}
+
+void tst_NotesFileGuards::copyBeforeWriteInPlaceIsWholeFile()
+{
+    // A second hard link: the save writes into the file, so a link would be no copy.
+    writeBytes(notesPath(), "seen\r\n");
+    const QString other = dir_->filePath("other name");
+    QVERIFY(::link(QFile::encodeName(notesPath()), QFile::encodeName(other)) == 0);
+    store::SaveNotes(notesPath().toStdString(), "", {});
+    struct stat notes;
+    struct stat copy;
+    QVERIFY(::stat(QFile::encodeName(notesPath()), &notes) == 0);
+    QVERIFY(::stat(QFile::encodeName(copyPath(1)), &copy) == 0);
+    QVERIFY(copy.st_ino != notes.st_ino);
+    QCOMPARE(readBytes(copyPath(1)), "seen\r\n");
+    QCOMPARE(readBytes(other), "");
+    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat.~1~", "other name"}));
+}
+
+void tst_NotesFileGuards::copyGoesToStateFolderWhenNotBeside()
+{
+    // Beside a name this long, "<name>.~1~" would pass the longest name a folder holds.
+    const QString longName(253, u'n');
+    writeBytes(dir_->filePath(longName), "seen\r\n");
+    QVERIFY(QFile::link(longName, notesPath()));
+    const std::vector<std::string> notices =
+        store::SaveNotes(notesPath().toStdString(), "", {}).notices;
+    QCOMPARE(readBytes(notesPath()), "");
+    QCOMPARE(notices.size(), size_t(1));
+    const QString stateFolder = state_->filePath("mernot");
+    const QStringList kept = filesIn(stateFolder);
+    QCOMPARE(kept.size(), 1);
+    QCOMPARE(QString::fromStdString(notices.front()), "the sheet is empty: kept what " +
+                                                          notesPath() + " held as " + stateFolder +
+                                                          "/" + kept.front());
+    QCOMPARE(readBytes(stateFolder + "/" + kept.front()), "seen\r\n");
+    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", longName}));
+}
+
+void tst_NotesFileGuards::refusesSaveWhenNoPlaceTakesCopy()
+{
+    const QString longName(253, u'n');
+    writeBytes(dir_->filePath(longName), "unseen\r\n");
+    QVERIFY(QFile::link(longName, notesPath()));
+    writeBytes(state_->filePath("mernot"), "a file where the state folder would be");
+    const QString error = errorOf([&] { store::SaveNotes(notesPath().toStdString(), "", {}); });
+    QCOMPARE(error,
+             "Cannot create file \"" + dir_->filePath(longName) + ".~1~\". File name too long");
     QCOMPARE(readBytes(notesPath()), "unseen\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat~"}));
+    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", longName}));
 }
 
 QTEST_GUILESS_MAIN(tst_NotesFileGuards)

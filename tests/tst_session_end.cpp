@@ -238,7 +238,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
     const QByteArray said = standardErrorOf([&] { pad.shell().saveIfChangedAndEnd(pad.form()); });
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), loaded.value_or("") + "typed");
-    const QString backup = pad.notesPath() + "~";
+    const QString backup = pad.notesPath() + ".~1~";
     QCOMPARE(QFileInfo::exists(backup), !writtenByOthers.isEmpty());
     if (writtenByOthers.isEmpty()) {
         QCOMPARE(said, QByteArray());
@@ -247,7 +247,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), writtenByOthers);
         QCOMPARE(said, "mernot: Mernot.dat held text this window did not show: kept it as "
-                       "Mernot.dat~\n");
+                       "Mernot.dat.~1~\n");
     }
 }
 

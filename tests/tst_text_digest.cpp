@@ -1,6 +1,8 @@
-#include "app/text_digest.h"
+#include "store/text_digest.h"
 
 #include <QTest>
+
+using store::TextDigest;
 
 #include <set>
 #include <string>

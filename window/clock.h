@@ -1,15 +1,21 @@
 #pragma once
 
-// The one way time enters the program: the millisecond part (0 to 999) of the local time
-// of day. Tests replace it to make ticks happen when they choose.
+#include <chrono>
+
+// The one way time enters the program. Tests replace it to make ticks happen when they
+// choose, and to name kept copies of the notes as they choose.
 class Clock {
 public:
     virtual ~Clock() = default;
+    // The millisecond part (0 to 999) of the local time of day.
     virtual int millisecondOfSecond() const = 0;
+    // The wall-clock time, for the names that tell when a copy of the notes was kept.
+    virtual std::chrono::system_clock::time_point now() const = 0;
 };
 
 // The real clock.
 class SystemClock : public Clock {
 public:
     int millisecondOfSecond() const override;
+    std::chrono::system_clock::time_point now() const override;
 };

@@ -1,10 +1,9 @@
 #include "window/entry_filter.h"
 
 #include "store/code_page.h"
+#include "store/text_format.h"
 
 namespace {
-
-constexpr char16_t EndOfData = 0x1A;
 
 bool isLineBreak(QChar unit)
 {
@@ -23,7 +22,8 @@ QString filterEntry(const QString& text, const store::CodePage& codePage)
         if (crLf || isLineBreak(unit)) {
             result += QChar::ParagraphSeparator;
             i += crLf ? 1 : 0;
-        } else if (unit != u'\r' && unit != EndOfData && codePage.canEncode(unit.unicode())) {
+        } else if (unit != u'\r' && unit != char16_t(store::EndOfData) &&
+                   codePage.canEncode(unit.unicode())) {
             result += unit;
         } else {
             result += u'?'; // one for a whole character, also when it takes two units

@@ -8,17 +8,24 @@ constexpr int FinishMsecs = 60'000;
 } // namespace
 
 NotesDriver::NotesDriver(const QStringList& arguments)
+    : NotesDriver({}, {}, arguments)
 {
-    process_.start(MERNOT_NOTES_DRIVER, arguments);
-    process_.waitForStarted(StartMsecs);
-    pid_ = process_.processId();
 }
 
 NotesDriver::NotesDriver(const QString& user, const QStringList& arguments)
+    : NotesDriver({}, user, arguments)
 {
-    process_.start("setpriv", QStringList{"--reuid", user, "--regid", user, "--init-groups",
-                                          MERNOT_NOTES_DRIVER} +
-                                  arguments);
+}
+
+NotesDriver::NotesDriver(const QStringList& wrapper, const QString& user,
+                         const QStringList& arguments)
+{
+    QStringList command = wrapper;
+    if (!user.isEmpty())
+        command << "setpriv"
+                << "--reuid" << user << "--regid" << user << "--init-groups";
+    command << MERNOT_NOTES_DRIVER << arguments;
+    process_.start(command.takeFirst(), command);
     process_.waitForStarted(StartMsecs);
     pid_ = process_.processId();
 }
@@ -33,11 +40,22 @@ NotesDriver::~NotesDriver()
 
 bool NotesDriver::waitUntilSaving()
 {
+    return waitForLine("saving");
+}
+
+bool NotesDriver::waitForLine(const QByteArray& line)
+{
     while (!process_.canReadLine()) {
         if (!process_.waitForReadyRead(StartMsecs))
             return false;
     }
-    return process_.readLine() == "saving\n";
+    return process_.readLine() == line + "\n";
+}
+
+void NotesDriver::tell(const QByteArray& line)
+{
+    process_.write(line + "\n");
+    process_.waitForBytesWritten(StartMsecs);
 }
 
 void NotesDriver::kill()

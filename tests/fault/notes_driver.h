@@ -11,6 +11,9 @@ public:
     explicit NotesDriver(const QStringList& arguments);
     // Runs the driver as that user, with the user's own group and supplementary groups.
     NotesDriver(const QString& user, const QStringList& arguments);
+    // Runs the driver under wrapper, a command line that runs the program after it (strace
+    // with its options); as that user unless user is empty.
+    NotesDriver(const QStringList& wrapper, const QString& user, const QStringList& arguments);
     ~NotesDriver();
     NotesDriver(const NotesDriver&) = delete;
     NotesDriver& operator=(const NotesDriver&) = delete;
@@ -23,6 +26,10 @@ public:
 
     // Waits until a save command announces that its save starts; false if it never does.
     bool waitUntilSaving();
+    // Waits for the next line of output and tells whether it is line.
+    bool waitForLine(const QByteArray& line);
+    // Writes a line to the driver's standard input.
+    void tell(const QByteArray& line);
     void kill();
     // Waits for the end and tells whether the driver exited with status 0; a driver that
     // hangs counts as a failure after a minute.

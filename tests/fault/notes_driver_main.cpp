@@ -1,5 +1,7 @@
 // Saves or loads the notes in a process of its own, for the tests that kill a save half-way,
-// run two saves at once, or measure what a load costs in memory.
+// run two saves at once, save as another user, or measure what a load costs in memory.
+// Like the program, it ignores SIGPIPE and takes SIGTERM as a request to end
+// (store/end_request.h), which cuts every wait of the store short.
 //
 //   mernot_notes_driver save FILE LABEL BYTES
 //       one save of makeSheet(LABEL, BYTES); prints "saving" the moment before it starts
@@ -8,21 +10,33 @@
 //   mernot_notes_driver load FILE
 //       loads the file and prints "<lines> <sheet bytes> <peak memory in KiB>", also when
 //       the load fails part-way
+//   mernot_notes_driver session FILE [LINE [wait]]
+//       what a window does with the notes: prints "loading" and loads them as
+//       store::NotesFile does, printing "load: <message>" for a failed load and "unfinished:
+//       <message>" for each save cut short before it; then, given LINE, adds it as a last line to
+//       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
+//       input, with "wait"), printing "saving" first
 //
-// Exit status: 0 done, 1 the store raised an error (its message on standard error),
-// 2 a bad command line.
+// What a save says besides is printed on standard error, a line each. Exit status: 0 done,
+// 1 the store raised an error (its message on standard error), 2 a bad command line.
 
+#include "store/end_request.h"
+#include "store/load_notes.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
+#include "store/save_notes.h"
 #include "tests/fault/sheet_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -32,13 +46,31 @@ bool parseSize(std::string_view text, size_t& value)
     return error == std::errc() && end == text.data() + text.size();
 }
 
+void announce(const char* what)
+{
+    std::puts(what);
+    std::fflush(stdout);
+}
+
+void printNotices(const std::vector<std::string>& notices)
+{
+    for (const std::string& notice : notices)
+        std::fprintf(stderr, "%s\n", notice.c_str());
+}
+
+store::SaveOptions now()
+{
+    store::SaveOptions options;
+    options.now = std::chrono::system_clock::now();
+    return options;
+}
+
 int save(const std::string& file, char label, size_t bytes)
 {
     const std::string sheet = fault::makeSheet(label, bytes);
     // The killing test starts its clock here, so the sheet is ready before this line.
-    std::puts("saving");
-    std::fflush(stdout);
-    store::SaveNotes(file, sheet);
+    announce("saving");
+    printNotices(store::SaveNotes(file, sheet, now()).notices);
     return 0;
 }
 
@@ -48,7 +80,7 @@ int repeat(const std::string& file, char label, size_t bytes, size_t millisecond
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
     size_t saves = 0;
     while (std::chrono::steady_clock::now() < end) {
-        store::SaveNotes(file, sheet);
+        store::SaveNotes(file, sheet, now());
         ++saves;
     }
     std::printf("%zu\n", saves);
@@ -87,6 +119,34 @@ int load(const std::string& file)
     return 0;
 }
 
+int session(const std::string& file, const char* line, bool wait)
+{
+    store::NotesFile notes(file);
+    std::string lines;
+    announce("loading");
+    try {
+        notes.load(lines);
+    } catch (const store::NotesError& error) {
+        std::printf("load: %s\n", error.what());
+    }
+    for (const std::string& message : notes.unfinishedSaveMessages())
+        std::printf("unfinished: %s\n", message.c_str());
+    if (!line)
+        return 0;
+    std::string sheet;
+    for (const char byte : lines)
+        sheet += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
+    sheet.append(line).append("\r\n");
+    if (wait) {
+        announce("loaded");
+        std::string go;
+        std::getline(std::cin, go);
+    }
+    announce("saving");
+    printNotices(notes.save(sheet, std::chrono::system_clock::now()));
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
@@ -94,6 +154,9 @@ int run(int argc, char** argv)
     size_t milliseconds = 0;
     if (command == "load" && argc == 3)
         return load(argv[2]);
+    if (command == "session" && argc >= 3 && argc <= 5)
+        return session(argv[2], argc > 3 ? argv[3] : nullptr,
+                       argc == 5 && std::string_view(argv[4]) == "wait");
     if (argc < 5 || std::string_view(argv[3]).size() != 1 || !parseSize(argv[4], bytes) ||
         bytes < 2)
         return 2;
@@ -108,6 +171,9 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    std::signal(SIGPIPE, SIG_IGN);
+    store::endRequestDescriptor();
+    std::signal(SIGTERM, [](int) { store::requestEnd(); });
     try {
         const int status = run(argc, argv);
         if (status == 2)

@@ -1,4 +1,5 @@
-#include "store/notes_file.h"
+#include "store/load_notes.h"
+#include "store/save_notes.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"

@@ -1,5 +1,5 @@
 #include "store/notes_error.h"
-#include "store/notes_file.h"
+#include "store/save_notes.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
 #include "tests/fault/tmpfs_mount.h"

@@ -1,9 +1,12 @@
+#include "store/notes_error.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
+#include "tests/fault/state_home.h"
 #include "tests/fault/test_files.h"
 #include "tests/fault/test_users.h"
 #include "tests/fault/tmpfs_mount.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -268,15 +271,22 @@ void tst_NotesFileShared::inPlaceOntoFullDisk()
     QVERIFY(writeFile(notes, oldSheet));
     QVERIFY(giveTo(notes, users_->first()));
     QVERIFY(fillUpTo(folder, freeBytes));
+    // The copy of the old notes that comes first goes there, as the folder takes no file.
+    const QString state = dir.filePath("state");
+    QVERIFY(QDir().mkdir(state));
+    QVERIFY(giveTo(state, users_->first()));
+    const StateHome stateHome(state);
 
     NotesDriver driver(users_->first(), {"save", notes, "n", QString::number(300 * 1024)});
     QCOMPARE(driver.exitCode(), saved ? 0 : 1);
-    QCOMPARE(driver.errorOutput().trimmed(),
-             saved ? QString() : "Cannot create file \"" + notes + "\". No space left on device");
+    // The file was opened: what failed is writing the text.
+    QCOMPARE(driver.errorOutput().trimmed(), saved ? QString() : store::StreamWriteError);
     const std::string expected = saved ? makeSheet('n', 300 * 1024) : oldSheet;
     const std::string file = readFile(notes);
     QVERIFY2(file == expected, qPrintable(describeDifference(file, expected)));
     QCOMPARE(entriesIn(folder), (QStringList{"Mernot.dat", "fill"}));
+    // Neither a failure before the first byte nor a finished save needs the copy.
+    QCOMPARE(entriesIn(stateHome.mernotFolder()), QStringList());
 }
 
 void tst_NotesFileShared::fifoNeverHangs_data()

@@ -1,8 +1,12 @@
-#include "app/text_digest.h"
+#include "store/text_digest.h"
+
+#include "store/text_format.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
+
+namespace store {
 
 namespace {
 
@@ -80,11 +84,15 @@ uint64_t TextDigest::of(std::string_view bytes)
 uint64_t TextDigest::ofFileBytes(std::string_view bytes)
 {
     TextDigest digest;
-    for (size_t lineBreak; (lineBreak = bytes.find("\r\n")) != std::string_view::npos;
+    constexpr char FileLineBreak[] = {CR, LF};
+    for (size_t lineBreak;
+         (lineBreak = bytes.find(std::string_view(FileLineBreak, 2))) != std::string_view::npos;
          bytes.remove_prefix(lineBreak + 2)) {
         digest.add(bytes.substr(0, lineBreak));
-        digest.add("\n");
+        digest.add(std::string_view(&LF, 1));
     }
     digest.add(bytes);
     return digest.value();
 }
+
+} // namespace store

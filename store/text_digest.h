@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+namespace store {
+
 // A 64-bit digest of text, fed piece by piece: pieces fed one after another give the digest
 // of their concatenation. It takes 32 bytes at a step, as four words of eight on four
 // independent lanes, so a whole load of notes is digested in a few milliseconds; and each
@@ -16,7 +18,7 @@ public:
 
     static uint64_t of(std::string_view bytes);
     // The digest of file bytes, whose lines end in CR LF, taken in the form a load gives
-    // the lines: of() of the same text with every CR LF as LF alone.
+    // the lines (LineSplitter): of() of the same text with every CR LF as LF alone.
     static uint64_t ofFileBytes(std::string_view bytes);
 
 private:
@@ -28,3 +30,5 @@ private:
     uint64_t length_ = 0;
     std::array<char, BlockSize> begunBlock_{}; // the bytes after the last whole block
 };
+
+} // namespace store
