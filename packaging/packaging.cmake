@@ -23,11 +23,8 @@ install(CODE "
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The menu icon at every size of the theme from 16 to 256 pixels, each drawn for its size by
-# the picture program (assets/menu_icon.h), whose files menu_icon_<size>.png name the sizes; at
-# 32 pixels it is the window's own icon.
-install(FILES ${PROJECT_SOURCE_DIR}/assets/pictures/icon.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-        RENAME ${MERNOT_DESKTOP_ID}.png)
+# the picture program (assets/menu_icon.h), whose files menu_icon_<size>.png name the sizes,
+# and the scalable one drawn from the same shapes for every other size.
 file(GLOB menu_icons ${PROJECT_SOURCE_DIR}/assets/pictures/menu_icon_*.png)
 foreach(menu_icon IN LISTS menu_icons)
     string(REGEX REPLACE ".*menu_icon_([0-9]+)\\.png$" "\\1" size ${menu_icon})
@@ -35,6 +32,9 @@ foreach(menu_icon IN LISTS menu_icons)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${MERNOT_DESKTOP_ID}.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/assets/pictures/menu_icon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${MERNOT_DESKTOP_ID}.svg)
 
 # The metadata software centres read: its launchable is the desktop entry above.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.metainfo.xml
