@@ -123,17 +123,18 @@ check_installed_files() {
     window_class=$(entry_value "$entry" StartupWMClass)
 }
 
-# Infos lintian may still give, each for a reason (none so far). The package's own
-# overrides (packaging/lintian-overrides) explain what lintian expects only of packages
-# uploaded to Debian; they are listed with "O:".
+# Infos and pedantic notes lintian may still give, each for a reason (none so far). The
+# package's own overrides (packaging/lintian-overrides) explain what lintian expects only of
+# packages uploaded to Debian; they are listed with "O:".
 allowed_infos=()
 
-# No error and no warning; an info only if explained above. Prints lintian's findings.
+# No error and no warning; an info or a pedantic note only if explained above. Prints
+# lintian's findings.
 check_lintian() {
     local report tag
     # Findings are judged below, so only a failure to check fails here. Its standard error
     # only warns that the tests run as root.
-    report=$(lintian --fail-on none --display-info --show-overrides "$deb" \
+    report=$(lintian --fail-on none --display-info --pedantic --show-overrides "$deb" \
         2>"$scratch/lintian.log") ||
         { cat "$scratch/lintian.log" >&2; fail "lintian could not check the package"; }
     echo "lintian, overrides shown:"
@@ -230,22 +231,26 @@ check_debug_file() {
     package=$(pack "$out" -D CPACK_MERNOT_DEBUG_FILE=ON)
     local debug_file="$out/mernot.debug"
     [ -f "$debug_file" ] || fail "no mernot.debug beside $package"
-    readelf -S "$debug_file" 2>/dev/null | grep -q '\.debug_info' || fail "mernot.debug has no debug information"
+    readelf -S "$debug_file" 2>/dev/null | grep -q '\.debug_info' ||
+        fail "mernot.debug has no debug information"
     if dpkg-deb -c "$package" | grep -q -e '\.debug$' -e '/usr/lib/debug/'; then
         fail "the package holds debug information files: $(dpkg-deb -c "$package")"
     fi
     dpkg-deb -x "$package" "$debugged"
     local packed="$debugged/usr/bin/mernot"
     file -b "$packed" | grep -q ', stripped$' || fail "the packed program is not stripped"
-    ! readelf -S "$packed" | grep -q '\.debug_info' || fail "the packed program has debug information"
+    ! readelf -S "$packed" | grep -q '\.debug_info' ||
+        fail "the packed program has debug information"
     [ "$(readelf --string-dump=.gnu_debuglink "$packed" | sed -n 's/.*\] *//p' | head -n 1)" = \
         "mernot.debug" ] || fail "the packed program does not name mernot.debug"
     local build_id
     build_id=$(readelf -n "$packed" | sed -n 's/.*Build ID: //p')
-    [ -n "$build_id" ] && [ "$(readelf -n "$debug_file" 2>/dev/null | sed -n 's/.*Build ID: //p')" = "$build_id" ] ||
+    local debug_id
+    debug_id=$(readelf -n "$debug_file" 2>/dev/null | sed -n 's/.*Build ID: //p')
+    [ -n "$build_id" ] && [ "$debug_id" = "$build_id" ] ||
         fail "mernot.debug is not of the packed program's build"
     local report
-    report=$(lintian --fail-on none --display-info "$package" 2>/dev/null)
+    report=$(lintian --fail-on none --display-info --pedantic "$package" 2>/dev/null)
     [ -z "$report" ] || fail "lintian on the package with its debug information kept: $report"
     echo "debug information kept in mernot.debug, build ID $build_id"
 }
