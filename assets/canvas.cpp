@@ -18,11 +18,12 @@ Ramp rampOver(QRectF area, QRgb from, QRgb to)
     return {from, to, area.top() + 0.5, area.bottom() - 0.5};
 }
 
-Canvas::Canvas(QSize size, int scale)
-    : image_(size * scale, QImage::Format_RGB888)
+Canvas::Canvas(QSize size, int scale, Backdrop backdrop)
+    : image_(size * scale,
+             backdrop == Backdrop::Black ? QImage::Format_RGB888 : QImage::Format_ARGB32)
     , scale_(scale)
 {
-    image_.fill(Qt::black);
+    image_.fill(backdrop == Backdrop::Black ? Qt::black : Qt::transparent);
     // QImage takes its default density from the screen, which would leak the machine into the
     // files. A 2x picture's pixels are half as large, so it claims twice the density, and so on.
     image_.setDotsPerMeterX(DotsPerMeter * scale);

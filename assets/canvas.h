@@ -38,12 +38,18 @@ struct Ramp {
 // A ramp whose end colours lie on the centres of the first and last pixel rows of `area`.
 Ramp rampOver(QRectF area, QRgb from, QRgb to);
 
+// What a canvas holds before anything is drawn on it.
+enum class Backdrop {
+    Black,      // an opaque picture, as the window's pictures are
+    Transparent // a picture with an alpha channel, as the menu icon is
+};
+
 // One picture being drawn at 1x, 2x or 3x. Callers always work in 1x pixels, so each picture is
 // drawn by a single function whatever the scale; gradients and edges are then computed at the finer
 // resolution rather than merely enlarged.
 class Canvas {
 public:
-    Canvas(QSize size, int scale);
+    Canvas(QSize size, int scale, Backdrop backdrop = Backdrop::Black);
 
     [[nodiscard]] const QImage& image() const { return image_; }
 
@@ -55,7 +61,9 @@ public:
     // on half pixels every inside test is exact in double arithmetic. At 3x they sit on multiples
     // of 1/48, which doubles cannot hold exactly; each test is still a fixed sequence of correctly
     // rounded IEEE operations (the build forbids fused multiply-adds), so its result is the same
-    // on every machine.
+    // on every machine. The samples are averaged weighted by their opacity, in integers, so an
+    // edge over a transparent backdrop keeps the ink's colour and only fades; over an opaque
+    // picture that is the plain average.
     void fill(QRectF bounds, std::predicate<double, double> auto inside, const Ramp& ramp)
     {
         const QRect pixels =
@@ -64,30 +72,47 @@ public:
         for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
             for (int x = pixels.left(); x <= pixels.right(); ++x) {
                 const QRgb old = image_.pixel(x, y);
-                int red = 0;
-                int green = 0;
-                int blue = 0;
+                SampleSum sum;
                 for (int j = 0; j < Samples; ++j) {
                     const double sampleY = (y + (j + 0.5) / Samples) / scale_;
                     for (int i = 0; i < Samples; ++i) {
                         const double sampleX = (x + (i + 0.5) / Samples) / scale_;
-                        const QRgb colour = inside(sampleX, sampleY) ? ramp.at(sampleY) : old;
-                        red += qRed(colour);
-                        green += qGreen(colour);
-                        blue += qBlue(colour);
+                        sum.add(inside(sampleX, sampleY) ? ramp.at(sampleY) : old);
                     }
                 }
-                image_.setPixel(x, y, qRgb(average(red), average(green), average(blue)));
+                image_.setPixel(x, y, sum.average());
             }
         }
     }
 
 private:
-    static int average(int sum)
-    {
-        constexpr int Count = Samples * Samples;
-        return (sum + Count / 2) / Count;
-    }
+    // The samples of one pixel, each colour weighted by its alpha.
+    struct SampleSum {
+        int alpha = 0;
+        int red = 0;
+        int green = 0;
+        int blue = 0;
+
+        void add(QRgb colour)
+        {
+            const int weight = qAlpha(colour);
+            alpha += weight;
+            red += qRed(colour) * weight;
+            green += qGreen(colour) * weight;
+            blue += qBlue(colour) * weight;
+        }
+
+        [[nodiscard]] QRgb average() const
+        {
+            if (alpha == 0)
+                return qRgba(0, 0, 0, 0);
+            constexpr int Count = Samples * Samples;
+            const auto colour = [this](int sum) {
+                return (sum + alpha / 2) / alpha;
+            };
+            return qRgba(colour(red), colour(green), colour(blue), (alpha + Count / 2) / Count);
+        }
+    };
 
     QImage image_;
     int scale_;

@@ -1,6 +1,7 @@
 // Draws every picture of Mernot's window into a folder, each one three times: at its natural size,
 // and as <picture>@2x and <picture>@3x at twice and three times that size for high-density
-// screens. Then the window icon, and the menu icon at each size of the desktops' icon theme.
+// screens. Then the window icon, and the menu icon at each size of the desktops' icon theme and as
+// the theme's scalable SVG.
 //
 // The committed pictures must come out byte-identical wherever this program runs, because a test
 // redraws them and compares. So pixels are computed here in plain arithmetic that rounds the same
@@ -14,6 +15,7 @@
 
 #include <QDir>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <QtDebug>
 
@@ -26,6 +28,9 @@ constexpr QRgb LightGrey = qRgb(200, 202, 204);
 // The window keys this grey out around the round buttons, so it must stay exactly the same.
 constexpr QRgb ButtonKey = qRgb(84, 86, 86);
 constexpr QRgb NameBackground = qRgb(76, 77, 78);
+// The window icon's letters' blue, from their top to their baseline.
+constexpr QRgb LetterTop = qRgb(110, 176, 255);
+constexpr QRgb LetterBottom = qRgb(28, 82, 214);
 
 QImage drawStrip(int scale, QSize size, QRgb top, QRgb bottom)
 {
@@ -231,6 +236,15 @@ bool save(const QImage& image, const QDir& folder, const QString& file, const ch
     return false;
 }
 
+bool writeFile(const QByteArray& bytes, const QDir& folder, const QString& name)
+{
+    QSaveFile file(folder.filePath(name));
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    qCritical("Cannot write %s", qPrintable(file.fileName()));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -257,5 +271,5 @@ int main(int argc, char* argv[])
         if (!save(drawMenuIcon(size), folder, QStringLiteral("menu_icon_%1.png").arg(size), "PNG"))
             return 1;
     }
-    return 0;
+    return writeFile(menuIconSvg(), folder, QStringLiteral("menu_icon.svg")) ? 0 : 1;
 }

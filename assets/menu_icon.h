@@ -1,19 +1,29 @@
 #pragma once
 
-// The menu icon: the window icon's design, the program's name in blue letters on black, drawn
-// anew for each size a desktop's icon theme asks for, so that every size has whole-pixel strokes
-// instead of being a blurred or blocky copy of another.
+// The menu icon: a small note sheet with ruled lines and, over its lower right corner, the
+// window's round play button. It is described once as shapes for each size a desktop's icon
+// theme asks for, with its edges placed on whole pixels of that size, and drawn from that
+// description both as a PNG for every size and as the theme's scalable SVG.
 
+#include "assets/shape.h"
+
+#include <QByteArray>
 #include <QImage>
 
 #include <array>
+#include <vector>
 
-// The letters' blue, from their top to their baseline, in every icon.
-inline constexpr QRgb LetterTop = qRgb(110, 176, 255);
-inline constexpr QRgb LetterBottom = qRgb(28, 82, 214);
+// The hicolor theme's sizes from 16 to 256 pixels.
+inline constexpr std::array MenuIconSizes = {16, 22, 24, 32, 48, 64, 128, 256};
 
-// The hicolor theme's sizes from 16 to 256 pixels, except 32: that one is the window icon.
-inline constexpr std::array MenuIconSizes = {16, 22, 24, 48, 64, 128, 256};
+// The size whose description the scalable picture is.
+inline constexpr int ScalableMenuIconSize = 256;
 
-// The icon at size x size pixels; size is one of MenuIconSizes.
+// The icon's shapes at size x size pixels, back to front; size is one of MenuIconSizes.
+std::vector<Shape> menuIconShapes(int size);
+
+// The icon at size x size pixels on a transparent background.
 QImage drawMenuIcon(int size);
+
+// The scalable icon: the shapes of ScalableMenuIconSize as an SVG document.
+QByteArray menuIconSvg();

@@ -1,8 +1,9 @@
 # Builds everything with the flags Debian builds its own packages with: dpkg-buildflags with
 # every hardening feature (stack protector, _FORTIFY_SOURCE, full RELRO and immediate
 # binding). The program `cd build && cpack` packs is then hardened like any Debian program,
-# and the tests test that very program. The build type's optimisation, which comes later on
-# the compiler's command line, still wins over the flags' -O2.
+# and the tests test that very program. Their optimisation level is Debian's too: a Release
+# build's own -O3 would come later on the compiler's command line and win over the flags' -O2,
+# so it is left out; Release flags changed from CMake's default are kept as given.
 #
 # Off for the sanitizer and fuzz builds: _FORTIFY_SOURCE's checked functions hide memory
 # errors from AddressSanitizer. Without dpkg-buildflags (dpkg-dev), for instance outside
@@ -31,6 +32,9 @@ if(MERNOT_DEBIAN_BUILD_FLAGS)
         mernot_debian_build_flag(LDFLAGS linker_flags)
         string(APPEND CMAKE_CXX_FLAGS " ${preprocessor_flags} ${compiler_flags}")
         string(APPEND CMAKE_EXE_LINKER_FLAGS " ${linker_flags}")
+        if(CMAKE_CXX_FLAGS_RELEASE STREQUAL "-O3 -DNDEBUG")
+            set(CMAKE_CXX_FLAGS_RELEASE "-DNDEBUG")
+        endif()
     else()
         message(STATUS "dpkg-buildflags not found: building without Debian's hardening flags")
     endif()

@@ -5,6 +5,8 @@
 #   cd build && cpack              (build/mernot_<version>_<arch>.deb, for /usr)
 # The package is built as Debian builds its own: hardened (debian_build_flags.cmake),
 # stripped like dh_strip strips, and the same bytes on every build of the same sources.
+# With MERNOT_DEBUG_FILE on, the program's debug information is kept beside the package, in
+# mernot.debug (keep_debug_information.cmake).
 include(GNUInstallDirs)
 
 # The desktop entry's file name without ".desktop", which is also the icon's name in the
@@ -23,11 +25,8 @@ install(CODE "
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 # The menu icon at every size of the theme from 16 to 256 pixels, each drawn for its size by
-# the picture program (assets/menu_icon.h), whose files menu_icon_<size>.png name the sizes; at
-# 32 pixels it is the window's own icon.
-install(FILES ${PROJECT_SOURCE_DIR}/assets/pictures/icon.png
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/32x32/apps
-        RENAME ${MERNOT_DESKTOP_ID}.png)
+# the picture program (assets/menu_icon.h), whose files menu_icon_<size>.png name the sizes,
+# and the scalable one drawn from the same shapes for every other size.
 file(GLOB menu_icons ${PROJECT_SOURCE_DIR}/assets/pictures/menu_icon_*.png)
 foreach(menu_icon IN LISTS menu_icons)
     string(REGEX REPLACE ".*menu_icon_([0-9]+)\\.png$" "\\1" size ${menu_icon})
@@ -35,6 +34,9 @@ foreach(menu_icon IN LISTS menu_icons)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME ${MERNOT_DESKTOP_ID}.png)
 endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/assets/pictures/menu_icon.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+        RENAME ${MERNOT_DESKTOP_ID}.svg)
 
 # The metadata software centres read: its launchable is the desktop entry above.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/${MERNOT_DESKTOP_ID}.metainfo.xml
@@ -77,8 +79,8 @@ if(MERNOT_DPKG_PARSECHANGELOG)
         OUTPUT_VARIABLE CPACK_MERNOT_CHANGELOG_TIME
         OUTPUT_STRIP_TRAILING_WHITESPACE
         COMMAND_ERROR_IS_FATAL ANY)
-    set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake)
 endif()
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME mernot)
@@ -93,7 +95,19 @@ automatically at an adjustable speed. Picture buttons start and stop the
 scrolling, return to the top, clear the notes and save them on the way out.
 The notes are kept in Mernot.dat, 8-bit text with CR LF line ends, in the
 folder the program is started from.")
+# Unless the debug information is to be kept (cpack_project_config.cmake).
 set(CPACK_STRIP_FILES ON)
+# The debug information in a file of its own beside the package, mernot.debug, for a package
+# built for debugging; the packed program is stripped all the same. Debian's build flags
+# include -g; without them the file holds the symbols alone. CPack's own debug package
+# (CPACK_DEBIAN_DEBUGINFO_PACKAGE) is not used: its md5sums names the file by its path in the
+# build folder, so debsums and lintian find the package broken.
+option(MERNOT_DEBUG_FILE "Keep the packed program's debug information beside the package" OFF)
+set(CPACK_MERNOT_DEBUG_FILE ${MERNOT_DEBUG_FILE})
+set(CPACK_MERNOT_PROGRAM ${CMAKE_INSTALL_BINDIR}/mernot)
+set(CPACK_MERNOT_OBJCOPY ${CMAKE_OBJCOPY})
+set(CPACK_MERNOT_STRIP ${CMAKE_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/keep_debug_information.cmake)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION editors)

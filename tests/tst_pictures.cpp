@@ -39,10 +39,12 @@ void tst_Pictures::committedPicturesAreWhatTheProgramDraws()
     const QStringList drawn = QDir(dir.path()).entryList(QDir::Files, QDir::Name);
     QCOMPARE(drawn, QDir(MERNOT_PICTURES_DIR).entryList(QDir::Files, QDir::Name));
     for (const QString& file : drawn) {
-        if (file.endsWith(".bmp")) {
+        if (file.endsWith(".png")) { // the PNG bytes also depend on zlib's version; the pixels
+            const QImage image(dir.filePath(file)); // must not
+            QVERIFY2(!image.isNull(), qPrintable(file));
+            QCOMPARE(image, QImage(committed(file)));
+        } else {
             QVERIFY2(bytesOf(dir.filePath(file)) == bytesOf(committed(file)), qPrintable(file));
-        } else { // the PNG bytes also depend on zlib's version; the pixels must not
-            QCOMPARE(QImage(dir.filePath(file)), QImage(committed(file)));
         }
     }
 }
@@ -95,43 +97,52 @@ void tst_Pictures::windowIconIsThirtyTwoPixelsInFewColours()
 void tst_Pictures::menuIconsAreDrawnForEachSize_data()
 {
     QTest::addColumn<int>("size");
-    for (const int size : {16, 22, 24, 48, 64, 128, 256})
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256})
         QTest::addRow("%d px", size) << size;
 }
 
-// Each size is blue letters on black, drawn for that size: its straight strokes fill whole
-// pixels, so most of the letters' pixels are fully inked. A copy scaled from another size would
-// blur them (smooth scaling) or be made of equal blocks (pixel enlargement); the latter is ruled
-// out by finding a size's pixels unlike the drawing of half its size enlarged (at 32 pixels
-// that is the window icon).
+// Each size is a light note sheet with a dark edge and the cyan play button, on a transparent
+// background, drawn for that size. The sheet's straight edges fall on whole pixels, so in the
+// icon's top left, where nothing but the sheet lies, only its rounded corner is partly
+// transparent; a copy smoothly scaled from another size would fade its edges there too. A
+// copy enlarged pixel for pixel from half the size is ruled out by comparing.
 void tst_Pictures::menuIconsAreDrawnForEachSize()
 {
     QFETCH(int, size);
     const QImage icon = QImage(committed(QString("menu_icon_%1.png").arg(size)))
-                            .convertToFormat(QImage::Format_RGB32);
+                            .convertToFormat(QImage::Format_ARGB32);
     QCOMPARE(icon.size(), QSize(size, size));
 
-    QCOMPARE(icon.pixel(0, 0), qRgb(0, 0, 0));
-    QCOMPARE(icon.pixel(size - 1, size - 1), qRgb(0, 0, 0));
-    int inked = 0;
-    int blended = 0; // between black and the letters' blue
+    for (const QPoint corner : {QPoint(0, 0), QPoint(size - 1, 0), QPoint(0, size - 1)})
+        QCOMPARE(qAlpha(icon.pixel(corner)), 0);
+    int paper = 0;
+    int edge = 0;
+    int cyan = 0;
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const QRgb pixel = icon.pixel(x, y);
-            if (pixel == qRgb(0, 0, 0))
+            if (qAlpha(pixel) < 255)
                 continue;
-            QVERIFY2(qBlue(pixel) > qRed(pixel) && qBlue(pixel) > qGreen(pixel),
-                     qPrintable(QString("(%1, %2) is not blue").arg(x).arg(y)));
-            ++(qBlue(pixel) >= 200 ? inked : blended);
+            paper += qGray(pixel) >= 200;
+            edge += qGray(pixel) < 80;
+            cyan += qGreen(pixel) > qRed(pixel) + 60 && qBlue(pixel) > qRed(pixel) + 60;
         }
     }
-    QVERIFY(inked > size * size / 50); // the name takes a good part of the icon
-    QVERIFY2(blended * 10 < inked, qPrintable(QString("%1 blurred pixels").arg(blended)));
+    QVERIFY2(paper > size * size / 6, qPrintable(QString("%1 paper pixels").arg(paper)));
+    QVERIFY2(edge >= 2 * size, qPrintable(QString("%1 dark pixels").arg(edge)));
+    QVERIFY2(cyan > size * size / 20, qPrintable(QString("%1 cyan pixels").arg(cyan)));
 
-    const QImage half(
-        committed(size == 64 ? QString("icon.png") : QString("menu_icon_%1.png").arg(size / 2)));
+    const int corner = size * 3 / 8; // the button begins below and right of it
+    int faded = 0;
+    for (int y = 0; y < corner; ++y) {
+        for (int x = 0; x < corner; ++x)
+            faded += qAlpha(icon.pixel(x, y)) % 255 != 0;
+    }
+    QVERIFY2(faded <= size / 4, qPrintable(QString("%1 faded pixels").arg(faded)));
+
+    const QImage half(committed(QString("menu_icon_%1.png").arg(size / 2)));
     if (!half.isNull()) {
-        QVERIFY(half.convertToFormat(QImage::Format_RGB32)
+        QVERIFY(half.convertToFormat(QImage::Format_ARGB32)
                     .scaled(icon.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation) != icon);
     }
 }
