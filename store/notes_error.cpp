@@ -55,12 +55,21 @@ std::string createErrorMessage(const std::string& fileName, int err)
 std::string tooLargeMessage(const std::string& fileName, size_t lines)
 {
     const std::string reason = ": the file is too large for Mernot";
-    if (lines == 0)
-        return "Nothing of " + fileName + " was read: its first line is too long for Mernot";
     if (lines == 1)
         return "Only the first line of " + fileName + " was read" + reason;
     return "Only the first " + std::to_string(lines) + " lines of " + fileName + " were read" +
            reason;
+}
+
+std::string lineTooLongMessage(const std::string& fileName, size_t lines)
+{
+    if (lines == 0)
+        return "Nothing of " + fileName + " was read: its first line is too long for Mernot";
+    if (lines == 1)
+        return "Only the first line of " + fileName +
+               " was read: its second line is too long for Mernot";
+    return "Only the first " + std::to_string(lines) + " lines of " + fileName +
+           " were read: line " + std::to_string(lines + 1) + " is too long for Mernot";
 }
 
 } // namespace store

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mman.h>
@@ -52,11 +53,49 @@ void adviseHugePages(char* start, size_t size)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE); // only advice
 }
 
-// Stops a load that has appended more than MaxLoadedLines lines to lines after start:
-// cuts them after the last line allowed and throws.
-void enforceLineLimit(const LineSplitter& splitter, std::string& lines, size_t start,
-                      const std::string& fileName)
+// Finds the first line longer than MaxLoadedLineBytes among the lines a load appends, looking
+// only at what was appended since it last looked. A line of at most that length ends within
+// that many bytes and one more, so each look jumps from line to line by nearly that many
+// bytes, to the last LF in reach.
+class LongLineFinder {
+public:
+    explicit LongLineFinder(size_t start)
+        : lineStart_(start)
+    {
+    }
+
+    // Where the first line too long begins in lines; npos when there is none yet.
+    size_t find(const std::string& lines)
+    {
+        while (lines.size() - lineStart_ > MaxLoadedLineBytes) {
+            const void* lineBreak =
+                ::memrchr(lines.data() + lineStart_, '\n', MaxLoadedLineBytes + 1);
+            if (lineBreak == nullptr)
+                return lineStart_;
+            lineStart_ = size_t(static_cast<const char*>(lineBreak) - lines.data()) + 1;
+        }
+        return std::string::npos;
+    }
+
+private:
+    size_t lineStart_; // no line before this one is too long
+};
+
+// Stops a load at the first limit that the lines appended to lines after start pass, in the
+// order of the file: more than MaxLoadedLines lines, or a line longer than
+// MaxLoadedLineBytes. Cuts the lines after the last one allowed and throws.
+void enforceLineLimits(const LineSplitter& splitter, LongLineFinder& longLines, std::string& lines,
+                       size_t start, const std::string& fileName)
 {
+    const size_t longLine = longLines.find(lines);
+    if (longLine != std::string::npos) {
+        const auto before = size_t(std::count(lines.begin() + ptrdiff_t(start),
+                                              lines.begin() + ptrdiff_t(longLine), '\n'));
+        if (before <= MaxLoadedLines) {
+            lines.resize(longLine);
+            throw NotesError(lineTooLongMessage(fileName, before));
+        }
+    }
     if (splitter.lineCount() <= MaxLoadedLines)
         return;
     lines.resize(start + endOfFirstLines(std::string_view(lines).substr(start), MaxLoadedLines));
@@ -75,6 +114,7 @@ void readLines(int file, const struct stat& info, const std::string& fileName, s
     }
     const size_t start = lines.size();
     LineSplitter splitter(lines);
+    LongLineFinder longLines(start);
     const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
     size_t bytesLeft = MaxLoadedBytes;
     for (;;) {
@@ -83,13 +123,13 @@ void readLines(int file, const struct stat& info, const std::string& fileName, s
             throw NotesError(readErrorMessage(errno));
         if (n == 0) {
             splitter.finish();
-            enforceLineLimit(splitter, lines, start, fileName);
+            enforceLineLimits(splitter, longLines, lines, start, fileName);
             return;
         }
         const size_t allowed = std::min(static_cast<size_t>(n), bytesLeft);
         bytesLeft -= allowed;
         const bool more = splitter.feed({chunk.get(), allowed});
-        enforceLineLimit(splitter, lines, start, fileName);
+        enforceLineLimits(splitter, longLines, lines, start, fileName);
         if (!more)
             return;
         if (allowed < static_cast<size_t>(n)) // LoadNotes leaves out the line this cuts

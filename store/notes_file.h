@@ -21,12 +21,18 @@ inline constexpr char NoteFileName[] = "Mernot.dat";
 // 20 MiB whole.
 inline constexpr size_t MaxLoadedLines = 1'000'000;
 inline constexpr size_t MaxLoadedBytes = 22'000'000;
+// The longest line a load reads, in bytes without its line break. The sheet lays out a line
+// as one paragraph whenever it changes, at a cost that grows with the square of its length
+// where the line has nowhere to break: a key typed into a line this long still shows
+// within a tenth of a second.
+inline constexpr size_t MaxLoadedLineBytes = 16'000;
 
 // Reads the notes file and appends its lines to lines, each followed by LF alone (see
 // LineSplitter for the line rules). Throws NotesError when the file cannot be opened or
 // read; the whole lines read before a read failure stay appended. At MaxLoadedLines lines
 // or MaxLoadedBytes bytes, whichever comes first, it stops, keeps the whole lines read and
-// throws a NotesError that says how many were read.
+// throws a NotesError that says how many were read; so it does before a line longer than
+// MaxLoadedLineBytes.
 //
 // Never blocks on opening: a FIFO with no writer loads as an empty file. When stamp is
 // given it receives the file's stamp as soon as the file is open, and a missing file's
