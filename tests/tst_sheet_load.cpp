@@ -14,13 +14,18 @@
 
 namespace {
 
+QByteArray numberedLines(int count)
+{
+    QByteArray notes;
+    for (int i = 1; i <= count; ++i)
+        notes += "line " + QByteArray::number(i) + "\r\n";
+    return notes;
+}
+
 // Far more lines than the sheet shows, so that the load goes in in two steps.
 QByteArray manyLines()
 {
-    QByteArray notes;
-    for (int i = 1; i <= 1000; ++i)
-        notes += "line " + QByteArray::number(i) + "\r\n";
-    return notes;
+    return numberedLines(1000);
 }
 
 ino_t inodeOf(const QString& path)
@@ -66,29 +71,54 @@ void tst_SheetLoad::firstPaintShowsWhatStays()
 void tst_SheetLoad::startsAsAWholeLoadWould_data()
 {
     QTest::addColumn<QByteArray>("notes");
-    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n");
-    QTest::newRow("many lines") << manyLines();
+    QTest::addColumn<QString>("top"); // the line at the top of the sheet's view, when known
+
+    QByteArray wrapping;
+    for (int i = 1; i <= 60; ++i)
+        wrapping += "line " + QByteArray::number(i) + " goes on for more than the sheet is wide\r\n";
+    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << "one";
+    QTest::newRow("60 lines") << numberedLines(60) << "line 1";
+    // With the caret after line 1000 at the sheet's bottom, the sheet's 100 lines of 13
+    // pixels begin with line 902.
+    QTest::newRow("1000 lines") << numberedLines(1000) << "line 902";
+    QTest::newRow("60 lines that wrap") << wrapping << QString();
 }
 
+// The sheet starts with its own view where the caret after the last line puts it, so that
+// the first key typed there moves nothing.
 void tst_SheetLoad::startsAsAWholeLoadWould()
 {
     QFETCH(QByteArray, notes);
+    QFETCH(QString, top);
     NotePadFixture pad(notes);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(!sheet->loadPending());
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
-    // The caret after the last line break, nothing selected, the first line at the top.
+    // The caret after the last line break, nothing selected, that line at the bottom.
     QCOMPARE(sheet->textCursor().position(), sheet->document()->characterCount() - 1);
     QVERIFY(!sheet->textCursor().hasSelection());
-    QCOMPARE(sheet->verticalScrollBar()->value(), 0);
-    QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).block().text(),
-             QString::fromLatin1(notes.left(notes.indexOf('\r'))));
+    QScrollBar* view = sheet->verticalScrollBar();
+    QCOMPARE(view->value(), view->maximum());
+    const QString shown = sheet->cursorForPosition(QPoint(0, 0)).block().text();
+    if (!top.isEmpty())
+        QCOMPARE(shown, top);
+    else
+        QVERIFY(view->value() > 0);
     QCOMPARE(sheet->y(), SheetHome);
     QCOMPARE(QApplication::focusWidget(), sheet);
-    // The load is no step of the undo history.
-    QVERIFY(!sheet->document()->isUndoAvailable());
+
+    const QImage before = pad.grab();
+    const bool caretBelowWindow = sheet->y() + sheet->cursorRect().top() >= TForm1::ClientHeight;
+    QTest::keyClick(sheet, Qt::Key_X);
+    QCOMPARE(view->value(), view->maximum());
+    QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).block().text(), shown);
+    if (caretBelowWindow)
+        QCOMPARE(pad.grab(), before);
+
+    // The load is no step of the undo history: the first undo takes back the key only.
     QTest::keyClick(sheet, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
+    QVERIFY(!sheet->document()->isUndoAvailable());
 }
 
 void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText_data()

@@ -73,6 +73,7 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
     bindButtons();
     memo1->installEventFilter(this);
     Edit1->installEventFilter(this);
+    connect(memo1, &TMemo::loadFinished, this, &TForm1::sheetLoaded);
     connect(ta, &QTimer::timeout, this, [this] { runHandler([this] { taTimer(); }); });
     ta->start();
 }
@@ -209,6 +210,11 @@ void TForm1::ApplyLook(Look look)
 std::string TForm1::sheetBytes()
 {
     return memo1->bytes();
+}
+
+bool TForm1::sheetLoadPending() const
+{
+    return memo1->loadPending();
 }
 
 int TForm1::sheetTop() const

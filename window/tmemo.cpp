@@ -1,12 +1,12 @@
 #include "window/tmemo.h"
 
 #include "store/code_page.h"
-#include "store/line_splitter.h"
 #include "window/entry_filter.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
@@ -38,38 +38,68 @@ QString decode(std::string_view bytes, const store::CodePage& codePage)
     return text;
 }
 
+// Where the last count lines of text begin, in text whose every line ends in LF; 0 when it
+// holds no more lines.
+size_t startOfLastLines(std::string_view text, size_t count)
+{
+    size_t start = text.size();
+    for (; count > 0 && start > 0; --count) {
+        const size_t lineBreak = start >= 2 ? text.rfind('\n', start - 2) : std::string_view::npos;
+        start = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
+    }
+    return start;
+}
+
 } // namespace
 
 void TMemo::setLoadedLines(std::string lines)
 {
-    // Until an event moves the sheet, the window shows no more of it than lies between its
-    // top and the window's bottom. Every line is at least one font height tall; one line
-    // more than fill that height covers a line cut at the bottom, another any rounding.
-    const int shown =
-        parentWidget() ? std::clamp(parentWidget()->height() - y(), 0, height()) : height();
-    const int firstScreen = shown / std::max(1, fontMetrics().height()) + 2;
-    const size_t split = store::endOfFirstLines(lines, size_t(firstScreen));
-    setPlainText(decode(std::string_view(lines).substr(0, split), codePage_));
+    // With the caret after the last line, the sheet shows the page whose bottom line holds the
+    // caret: to know where that page begins, the lines that fill the sheet's height must be
+    // laid out. Every line is at least one font height tall; one line more than fill that
+    // height covers a line cut at the top, another any rounding.
+    const int page = height() / std::max(1, fontMetrics().height()) + 2;
+    const size_t split = startOfLastLines(lines, size_t(page));
+    setPlainText(decode(std::string_view(lines).substr(split), codePage_));
     moveCursor(QTextCursor::End);
-    pending_ = split == lines.size() ? std::string() : std::move(lines);
-    pendingFrom_ = split;
+    pending_ = split == 0 ? std::string() : std::move(lines);
+    pendingEnd_ = split;
+}
+
+void TMemo::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    // Only now does the sheet wrap its lines at its width; the first key typed at the caret
+    // would scroll the text this way, and must find nothing to scroll.
+    if (!shown_) {
+        shown_ = true;
+        ensureCursorVisible();
+    }
 }
 
 void TMemo::finishLoad()
 {
     if (pending_.empty())
         return;
-    const int top = verticalScrollBar()->value(); // lines are added below what is in view
+    // The view stays on the block and line it shows, which the lines put in before it
+    // renumber; nothing is drawn meanwhile.
+    const QTextBlock top = firstVisibleBlock();
+    const int topLine = verticalScrollBar()->value() - top.firstLineNumber();
+    const auto earlier = std::string_view(pending_).substr(0, pendingEnd_);
+    const auto shownBlock =
+        top.blockNumber() + int(std::count(earlier.begin(), earlier.end(), '\n'));
+    setUpdatesEnabled(false);
     QTextDocument& sheet = *document();
     sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
-    QTextCursor end(&sheet);
-    end.movePosition(QTextCursor::End);
-    end.insertText(decode(std::string_view(pending_).substr(pendingFrom_), codePage_));
+    QTextCursor(&sheet).insertText(decode(earlier, codePage_));
     sheet.setUndoRedoEnabled(true);
     sheet.setModified(false);
     pending_ = std::string();
-    setTextCursor(end);
-    verticalScrollBar()->setValue(top);
+    const QTextBlock shown = sheet.findBlockByNumber(shownBlock);
+    sheet.documentLayout()->blockBoundingRect(shown); // its lines count once it is laid out
+    verticalScrollBar()->setValue(shown.firstLineNumber() + topLine);
+    setUpdatesEnabled(true);
+    emit loadFinished();
 }
 
 std::string TMemo::bytes()
