@@ -111,9 +111,11 @@ std::string TMemo::bytes()
 
 void TMemo::clearText()
 {
-    pending_ = std::string();
-    clear();
-    moveCursor(QTextCursor::Start);
+    finishLoad();
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText(); // unlike clear(), which also empties the undo history
+    setTextCursor(all);
 }
 
 namespace {

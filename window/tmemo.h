@@ -39,7 +39,7 @@ public:
     // The whole text as file bytes: lines joined by CR LF, every character in the code page.
     // Finishes a pending load first, so that the bytes are always those of the whole text.
     std::string bytes();
-    // Empties the sheet and puts the caret at position 0.
+    // Empties the sheet as one step of the undo history and puts the caret at position 0.
     void clearText();
 
 signals:
