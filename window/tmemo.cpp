@@ -2,6 +2,8 @@
 
 #include "store/code_page.h"
 #include "window/entry_filter.h"
+#include "window/entry_limits.h"
+#include "window/handler_guard.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -10,6 +12,7 @@
 #include <QTextCursor>
 
 #include <algorithm>
+#include <stdexcept>
 
 TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     : QPlainTextEdit(parent)
@@ -168,8 +171,42 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
+void TMemo::dropEvent(QDropEvent* event)
+{
+    // Refused before the editor takes the text away from where it is dragged from, within the
+    // sheet, which it does before it asks for the text to be put in.
+    const QMimeData* data = event->mimeData();
+    const QTextCursor target = cursorForPosition(event->position().toPoint());
+    if (data->hasText() && !admits(target, filterEntry(data->text(), codePage_), "dropped")) {
+        QDragLeaveEvent end;
+        QPlainTextEdit::dragLeaveEvent(&end); // the editor's drag ends all the same
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
+}
+
 void TMemo::insertFromMimeData(const QMimeData* source)
 {
-    if (source->hasText())
-        insertPlainText(filterEntry(source->text(), codePage_));
+    if (!source->hasText())
+        return;
+    finishLoad();
+    const QString text = filterEntry(source->text(), codePage_);
+    if (admits(textCursor(), text, "pasted"))
+        insertPlainText(text);
+}
+
+bool TMemo::admits(const QTextCursor& cursor, const QString& text, const char* refusedAction)
+{
+    const EntryExcess excess = excessOfEntry(cursor, text);
+    if (excess == EntryExcess::None)
+        return true;
+    const std::string message =
+        std::string("Nothing was ") + refusedAction +
+        (excess == EntryExcess::TooLarge ? ": the notes would be too large for Mernot"
+                                         : ": a line would be too long for Mernot");
+    // After the event that brought the text: a drop's source waits for its end.
+    QMetaObject::invokeMethod(
+        this, [message] { reportHandlerError(std::runtime_error(message)); }, Qt::QueuedConnection);
+    return false;
 }

@@ -14,7 +14,8 @@ class CodePage;
 // Text typed, composed, pasted or dropped passes filterEntry before it reaches the sheet:
 // every line break becomes the sheet's own, and characters a save would not keep or a load
 // would not give back turn into "?". Every Enter key, with Shift or Ctrl too, breaks the line
-// as plain Enter does.
+// as plain Enter does. A paste or drop that would leave more than the next load reads is
+// refused with a message.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
@@ -50,11 +51,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
     // Hands the editor event as if it had come with other modifiers and text.
     void passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text);
+    // Whether text may go in place of the selection of cursor; reports why not when not.
+    bool admits(const QTextCursor& cursor, const QString& text, const char* refusedAction);
 
     const store::CodePage& codePage_;
     // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet.
