@@ -1,6 +1,7 @@
 #include "window/tmemo.h"
 
 #include "store/code_page.h"
+#include "store/end_request.h"
 #include "window/entry_filter.h"
 #include "window/entry_limits.h"
 #include "window/handler_guard.h"
@@ -109,7 +110,18 @@ std::string TMemo::bytes()
 {
     finishLoad();
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
-    return encodeSheetText(document()->toRawText(), codePage_);
+    QString text = document()->toRawText();
+    text.remove(withdrawnFrom_, withdrawnLength_);
+    return encodeSheetText(text, codePage_);
+}
+
+void TMemo::withdraw(int from, int to)
+{
+    // Taking the text out again would cost a third of the time it took to go in, up to half a
+    // second, while the program is to end at once.
+    withdrawnFrom_ = from;
+    withdrawnLength_ = to - from;
+    setReadOnly(true);
 }
 
 void TMemo::clearText()
@@ -188,12 +200,13 @@ void TMemo::dropEvent(QDropEvent* event)
 
 void TMemo::insertFromMimeData(const QMimeData* source)
 {
-    if (!source->hasText())
+    // Once the program is asked to end, it saves what the sheet holds: nothing more goes in.
+    if (!source->hasText() || store::endRequested())
         return;
     finishLoad();
     const QString text = filterEntry(source->text(), codePage_);
     if (admits(textCursor(), text, "pasted"))
-        insertPlainText(text);
+        insertInPieces(text);
 }
 
 bool TMemo::admits(const QTextCursor& cursor, const QString& text, const char* refusedAction)
@@ -209,4 +222,34 @@ bool TMemo::admits(const QTextCursor& cursor, const QString& text, const char* r
     QMetaObject::invokeMethod(
         this, [message] { reportHandlerError(std::runtime_error(message)); }, Qt::QueuedConnection);
     return false;
+}
+
+// A large text takes the sheet a second or more to take in. It goes in a piece at a time,
+// after the selection it replaces, and the selection goes last, so that a request to end the
+// program, noticed between pieces, finds the sheet's text as it was but for the pieces
+// already in: these are withdrawn, and the save that ends the program keeps nothing half
+// put in.
+void TMemo::insertInPieces(const QString& text)
+{
+    constexpr qsizetype PieceSize = 256 * 1024; // some 20 ms of the sheet's work
+    const int replacedStart = textCursor().selectionStart();
+    const int start = textCursor().selectionEnd();
+    QTextCursor at(document());
+    at.setPosition(start);
+    at.beginEditBlock();
+    for (qsizetype from = 0; from < text.size(); from += PieceSize) {
+        if (store::endRequested()) {
+            at.endEditBlock();
+            withdraw(start, at.position());
+            return;
+        }
+        at.insertText(text.mid(from, PieceSize));
+    }
+    QTextCursor replaced(document());
+    replaced.setPosition(replacedStart);
+    replaced.setPosition(start, QTextCursor::KeepAnchor);
+    replaced.removeSelectedText();
+    at.endEditBlock();
+    setTextCursor(at);
+    ensureCursorVisible();
 }

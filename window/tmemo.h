@@ -39,6 +39,7 @@ public:
     void finishLoad();
     // The whole text as file bytes: lines joined by CR LF, every character in the code page.
     // Finishes a pending load first, so that the bytes are always those of the whole text.
+    // After a paste cut short by the request to end the program, without what it put in.
     std::string bytes();
     // Empties the sheet as one step of the undo history and puts the caret at position 0.
     void clearText();
@@ -59,12 +60,19 @@ private:
     void passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text);
     // Whether text may go in place of the selection of cursor; reports why not when not.
     bool admits(const QTextCursor& cursor, const QString& text, const char* refusedAction);
+    // Puts text in place of the selection as one step of the undo history; see tmemo.cpp.
+    void insertInPieces(const QString& text);
+    // Leaves the text from from to to out of the sheet's bytes, and takes no more edits.
+    void withdraw(int from, int to);
 
     const store::CodePage& codePage_;
     // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet.
     std::string pending_;
     size_t pendingEnd_ = 0;
     bool shown_ = false;
+    // Text that a paste cut short put in, which is not the sheet's.
+    int withdrawnFrom_ = 0;
+    int withdrawnLength_ = 0;
 };
 
 // Holds the lines being loaded and puts them into the sheet in one go when it goes out of
