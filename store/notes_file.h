@@ -25,7 +25,7 @@ inline constexpr size_t MaxLoadedBytes = 22'000'000;
 // as one paragraph whenever it changes, at a cost that grows with the square of its length
 // where the line has nowhere to break: a key typed into a line this long still shows
 // within a tenth of a second.
-inline constexpr size_t MaxLoadedLineBytes = 16'000;
+inline constexpr size_t MaxLoadedLineBytes = 10'000;
 
 // Reads the notes file and appends its lines to lines, each followed by LF alone (see
 // LineSplitter for the line rules). Throws NotesError when the file cannot be opened or
