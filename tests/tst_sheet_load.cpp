@@ -22,6 +22,15 @@ QByteArray numberedLines(int count)
     return notes;
 }
 
+// Lines of words, of which the sheet shows some on one row and most on two or three.
+QByteArray wrappingLines(int count)
+{
+    QByteArray notes;
+    for (int i = 1; i <= count; ++i)
+        notes += "line " + QByteArray::number(i) + QByteArray(" and more").repeated(i % 4) + "\r\n";
+    return notes;
+}
+
 // Far more lines than the sheet shows, so that the load goes in in two steps.
 QByteArray manyLines()
 {
@@ -42,6 +51,7 @@ class tst_SheetLoad : public QObject {
     Q_OBJECT
 
 private slots:
+    void firstPaintShowsWhatStays_data();
     void firstPaintShowsWhatStays();
     void startsAsAWholeLoadWould_data();
     void startsAsAWholeLoadWould();
@@ -55,9 +65,17 @@ private slots:
     void failedLoadPutsAllLinesReadInAtOnce();
 };
 
+void tst_SheetLoad::firstPaintShowsWhatStays_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::newRow("short lines") << manyLines();
+    QTest::newRow("lines that wrap") << wrappingLines(1000);
+}
+
 void tst_SheetLoad::firstPaintShowsWhatStays()
 {
-    NotePadFixture pad(manyLines(), 1252, false);
+    QFETCH(QByteArray, notes);
+    NotePadFixture pad(notes, 1252, false);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QVERIFY(sheet->document()->blockCount() < 1000);
@@ -75,13 +93,15 @@ void tst_SheetLoad::startsAsAWholeLoadWould_data()
 
     QByteArray wrapping;
     for (int i = 1; i <= 60; ++i)
-        wrapping += "line " + QByteArray::number(i) + " goes on for more than the sheet is wide\r\n";
+        wrapping +=
+            "line " + QByteArray::number(i) + " goes on for more than the sheet is wide\r\n";
     QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << "one";
     QTest::newRow("60 lines") << numberedLines(60) << "line 1";
     // With the caret after line 1000 at the sheet's bottom, the sheet's 100 lines of 13
     // pixels begin with line 902.
     QTest::newRow("1000 lines") << numberedLines(1000) << "line 902";
     QTest::newRow("60 lines that wrap") << wrapping << QString();
+    QTest::newRow("1000 lines that wrap") << wrappingLines(1000) << QString();
 }
 
 // The sheet starts with its own view where the caret after the last line puts it, so that

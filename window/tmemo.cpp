@@ -74,10 +74,14 @@ void TMemo::showEvent(QShowEvent* event)
 {
     QPlainTextEdit::showEvent(event);
     // Only now does the sheet wrap its lines at its width; the first key typed at the caret
-    // would scroll the text this way, and must find nothing to scroll.
+    // would scroll the text this way, and must find nothing to scroll. Scrolled while it draws
+    // nothing, the view keeps no fraction of a pixel from the top it leaves, which the lines
+    // that finishLoad() puts in before it would take away.
     if (!shown_) {
         shown_ = true;
+        setUpdatesEnabled(false);
         ensureCursorVisible();
+        setUpdatesEnabled(true);
     }
 }
 
