@@ -41,6 +41,11 @@ private slots:
     void sessionEndDuringStartupMessageEnds();
     void heldButtonActsWhenInputIsTaken_data();
     void heldButtonActsWhenInputIsTaken();
+    void firstViewStaysAtFirstKey_data();
+    void firstViewStaysAtFirstKey();
+    void longestLineTakesKeys();
+    void tooLongLineStopsLoad();
+    void terminationDuringLongPasteKeepsTextBefore();
 
 private:
     std::unique_ptr<XServer> server_;
