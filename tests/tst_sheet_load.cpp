@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -63,6 +64,8 @@ private slots:
     void terminationSignalBeforeFirstPaintSavesWholeText();
     void tickBeforeFirstPaintLeavesSheetAlone();
     void failedLoadPutsAllLinesReadInAtOnce();
+    void formTellsWhenSheetIsLoaded_data();
+    void formTellsWhenSheetIsLoaded();
 };
 
 void tst_SheetLoad::firstPaintShowsWhatStays_data()
@@ -248,6 +251,29 @@ void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
     QVERIFY(!sheet->loadPending());
     QCOMPARE(sheet->document()->blockCount(), 1001);
     QVERIFY(!sheet->document()->isUndoAvailable());
+}
+
+void tst_SheetLoad::formTellsWhenSheetIsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << false;
+    QTest::newRow("many lines") << manyLines() << true;
+}
+
+// Until the lines before the first page are in, nothing can have been typed: whoever must end
+// the program at once then learns when that time is over.
+void tst_SheetLoad::formTellsWhenSheetIsLoaded()
+{
+    QFETCH(QByteArray, notes);
+    QFETCH(bool, pending);
+    NotePadFixture pad(notes, 1252, false);
+    QSignalSpy loaded(&pad.form(), &TForm1::sheetLoaded);
+    QCOMPARE(pad.form().sheetLoadPending(), pending);
+    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
+    QVERIFY(!pad.form().sheetLoadPending());
+    QCOMPARE(loaded.count(), pending ? 1 : 0);
+    QCOMPARE(pad.controls().memo1->document()->blockCount(), notes.count('\n') + 1);
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetLoad)
