@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+using namespace Qt::StringLiterals;
+
 // A paste or a drop that would leave the sheet with more than the next load reads (too many
 // lines, too many bytes of the file, a line too long) is refused whole, with a message; the
 // sheet stays as it was and the clipboard keeps the text.
@@ -55,6 +57,7 @@ class tst_SheetLimits : public QObject {
 private slots:
     void entryWithinLimits_data();
     void entryWithinLimits();
+    void largePasteIsOneUndoStep();
 };
 
 void tst_SheetLimits::entryWithinLimits_data()
@@ -147,6 +150,27 @@ void tst_SheetLimits::entryWithinLimits()
     QVERIFY(sheet->document()->toRawText() == before);
     if (entry == Entry::Pasted)
         QVERIFY(QGuiApplication::clipboard()->text() == entered);
+}
+
+// A paste goes in a piece at a time, yet Ctrl+Z takes it back whole, with the text it replaced.
+void tst_SheetLimits::largePasteIsOneUndoStep()
+{
+    NotePadFixture pad("abc\r\ndef\r\n");
+    TMemo* sheet = pad.controls().memo1;
+    QTextCursor selection = sheet->textCursor();
+    selection.setPosition(1);
+    selection.setPosition(6, QTextCursor::KeepAnchor); // "bc", the break, "de"
+    sheet->setTextCursor(selection);
+    const QString pasted = lines(20'000, 40); // some 800,000 characters
+    enter(sheet, Entry::Pasted, pasted);
+    QString expected = pasted;
+    expected.replace(u'\n', QChar::ParagraphSeparator);
+    QVERIFY(sheet->document()->toRawText() == u'a' + expected + u"f\u2029"_s);
+    QCOMPARE(sheet->textCursor().position(), 1 + pasted.size());
+
+    QTest::keyClick(sheet, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), "abc\r\ndef\r\n");
+    QVERIFY(!sheet->document()->isUndoAvailable());
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetLimits)
