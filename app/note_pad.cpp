@@ -14,9 +14,6 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
         if (form_.isVisible())
             shell_.saveIfChangedAndEnd(form_);
     })
-    , fillWatch_(
-          application, [this] { return !form_.sheetLoadPending(); },
-          [this] { saveOnEveryWayOut(); })
 {
     application.installEventFilter(&mouseRouter_);
     application.installEventFilter(&hints_);
@@ -50,9 +47,15 @@ void NotePad::start()
     runHandler([this] { shell_.reportUnfinishedSave(); });
     form_.showCentred();
     shown_ = true;
-    // The rest of a large load goes into the sheet after the first paint; until it is in,
-    // nothing can have been typed, and a termination signal still ends at once.
-    fillWatch_.arm();
+    // The rest of a large load goes into the sheet after the first paint, before any event
+    // that could reach the sheet; until it is in, nothing can have been typed, and a
+    // termination signal still ends at once.
+    if (form_.sheetLoadPending())
+        QObject::connect(
+            &form_, &TForm1::sheetLoaded, &form_, [this] { saveOnEveryWayOut(); },
+            Qt::SingleShotConnection);
+    else
+        saveOnEveryWayOut();
 }
 
 void NotePad::saveOnEveryWayOut()

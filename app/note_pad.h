@@ -2,7 +2,6 @@
 
 #include "app/desktop_session.h"
 #include "app/display_loss.h"
-#include "app/fill_watch.h"
 #include "app/notes_shell.h"
 #include "app/termination_signals.h"
 #include "window/hint_controller.h"
@@ -50,6 +49,5 @@ private:
     TerminationSignals terminationSignals_;
     DesktopSession session_;
     DisplayLoss displayLoss_;
-    FillWatch fillWatch_; // made before start() arms the form's load gate
-    bool shown_ = false;  // the window has been shown once
+    bool shown_ = false; // the window has been shown once
 };

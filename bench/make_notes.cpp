@@ -1,19 +1,21 @@
 // Writes a deterministic notes file of exactly the given size: word-like lines, each ended
-// by CR LF, the last one cut or padded to fit.
+// by CR LF, the last one cut or padded to fit; with --line, one line of words or of
+// hexadecimal digits (a pasted hash, with nowhere to break), ended by CR LF.
 //
-//   make_notes bytes file
+//   make_notes [--line words|hex] bytes file
 
 #include "bench/notes_generator.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr std::uint64_t Seed = 20240611;
 
-bool writeNotes(std::FILE* file, long long size)
+bool writeLines(std::FILE* file, long long size)
 {
     NotesGenerator generator(Seed);
     long long left = size;
@@ -31,22 +33,48 @@ bool writeNotes(std::FILE* file, long long size)
     return true;
 }
 
+// One line of length bytes: the generator's lines joined by spaces, or hexadecimal digits.
+std::string longLine(bool words, size_t length)
+{
+    NotesGenerator generator(Seed);
+    std::string line;
+    while (line.size() < length) {
+        if (words) {
+            line += generator.nextLine();
+            line += ' ';
+        } else {
+            line += "0123456789abcdef"[generator.nextLine().size() % 16];
+        }
+    }
+    line.resize(length);
+    return line + "\r\n";
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_notes bytes file\n");
+    const bool oneLine = argc == 5 && std::strcmp(argv[1], "--line") == 0 &&
+                         (std::strcmp(argv[2], "words") == 0 || std::strcmp(argv[2], "hex") == 0);
+    if (argc != 3 && !oneLine) {
+        std::fprintf(stderr, "usage: make_notes [--line words|hex] bytes file\n");
         return 2;
     }
-    const long long size = std::atoll(argv[1]);
+    const long long size = std::atoll(argv[argc - 2]);
     if (size < 2) {
         std::fprintf(stderr, "make_notes: a notes file here holds at least one line break\n");
         return 2;
     }
-    std::FILE* file = std::fopen(argv[2], "wb");
-    if (file == nullptr || !writeNotes(file, size) || std::fclose(file) != 0) {
-        std::perror(argv[2]);
+    std::FILE* file = std::fopen(argv[argc - 1], "wb");
+    bool written = file != nullptr;
+    if (written && oneLine) {
+        const std::string line = longLine(std::strcmp(argv[2], "words") == 0, size_t(size - 2));
+        written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    } else if (written) {
+        written = writeLines(file, size);
+    }
+    if (file == nullptr || !written || std::fclose(file) != 0) {
+        std::perror(argv[argc - 1]);
         return 1;
     }
     return 0;

@@ -2,6 +2,7 @@
 or as the markdown record with the machine it ran on."""
 
 import os
+import re
 import statistics
 import subprocess
 import time
@@ -19,6 +20,8 @@ SPARSE_BYTES = 2 << 30  # a sparse notes file, all hole but its last line
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
 SHEET_TRAVEL = 12 - (-1224)
+# The notes of one line as long as a load takes, of these kinds (make_notes --line).
+LONG_LINES = {"hex": "without a break point (hexadecimal digits)", "words": "of words"}
 
 
 @dataclass
@@ -35,6 +38,12 @@ class Row:
 
 def median(samples):
     return statistics.median(samples)
+
+
+def longest_line():
+    """The longest line a load takes, in bytes: store::MaxLoadedLineBytes."""
+    header = (Path(__file__).resolve().parent.parent / "store" / "notes_file.h").read_text()
+    return int(re.search(r"MaxLoadedLineBytes = ([0-9']+);", header)[1].replace("'", ""))
 
 
 def start_up_rows(figures):
@@ -58,7 +67,7 @@ def start_up_rows(figures):
                     [twenty], "ms", f"{on_line:.0f} ms on the line", f"{off:.2f} ×",
                     "within 1.2 ×", 1 / 1.2 <= off <= 1.2))
     return rows + paint_rows(figures) + correct_rows(figures) + key_rows(figures) + \
-        size_rows(figures)
+        long_line_rows(figures) + size_rows(figures)
 
 
 def correct_rows(figures):
@@ -91,6 +100,23 @@ def key_rows(figures):
         rows.append(Row(f"time until a key pressed at the map shows, {case[:-4]} of notes",
                         samples, "ms", f"{reference_ms:.1f} ms",
                         f"{median(samples) / reference_ms:.2f} ×"))
+    return rows
+
+
+def long_line_rows(figures):
+    """Notes of one line as long as a load takes: the first correct paint, and an "x" typed
+    at the line's start, from the key's sending to the paint that shows it."""
+    reference_ms = median(figures["reference"]["correct"])
+    rows = []
+    for kind, description in LONG_LINES.items():
+        case = figures[f"{kind} line"]
+        label = f"one line of {longest_line():,} bytes {description}"
+        ratio = median(case["correct"]) / reference_ms
+        rows.append(Row(f"time to first correct paint, {label}", case["correct"], "ms",
+                        f"{reference_ms:.1f} ms", f"{ratio:.2f} ×", "≤ 2.0 ×", ratio <= 2.0))
+        typed = median(case["typed"])
+        rows.append(Row(f"time until a key typed into {label} shows", case["typed"], "ms",
+                        target="≤ 100 ms", met=typed <= 100))
     return rows
 
 
@@ -315,6 +341,12 @@ METHOD = """\
   the same, with a Down key press and release sent to the window (`XSendEvent`) as soon as
   it is mapped: the Down key moves the sheet up one line once the program handles it,
   which it does only with the whole text in the sheet.
+- Long lines: notes of one line as long as a load takes (`store::MaxLoadedLineBytes`), of
+  hexadecimal digits, where the sheet finds no break point and breaks at its edge, and of
+  words. Besides the first correct paint, a key typed into the line: once the program has
+  settled, Ctrl+Home and then "x" are sent (`XSendEvent`); the time runs from the "x" to the
+  first report whose viewport equals the viewport once the program has settled again. The
+  sheet lays out the whole line anew for every key typed into it.
 - Peak RSS: `ru_maxrss` from `wait4`. Every started window is killed (SIGKILL) half a
   second after it has settled, so nothing it does on its way out is counted.
 - Instructions: the reference and the floors with 10 KB and 1 MB, and the program with

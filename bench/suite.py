@@ -14,9 +14,10 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from report import (COUNTED_SIZES, FLOOR_SIZES, MB, NOTES_SIZES, SPARSE_BYTES, STORE_BYTES,
-                    idle_rows, instruction_rows, loadavg, machine_lines, scroll_rows,
-                    sparse_rows, start_up_rows, store_rows, text_table, write_markdown)
+from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINES, MB, NOTES_SIZES, SPARSE_BYTES,
+                    STORE_BYTES, idle_rows, instruction_rows, loadavg, longest_line,
+                    machine_lines, scroll_rows, sparse_rows, start_up_rows, store_rows,
+                    text_table, write_markdown)
 
 
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
@@ -47,7 +48,7 @@ class Running:
     paint_ms: float
     window: str
     pid: int
-    settled: bool = False
+    settled: tuple = ()  # what time_to_window reports after the map: "settled", "typed"
 
 
 class Suite:
@@ -72,31 +73,37 @@ class Suite:
         if len(words) != 5 or words[0] != "map":
             process.wait()
             sys.exit(f"bench: {command[0]} showed no window; see {self.data / 'programs.log'}")
+        reports = ("settled", "typed") if "--type" in settled else ("settled",) if settled else ()
         return Running(process, float(words[1]), float(words[2]), words[3], int(words[4]),
-                       bool(settled))
+                       reports)
 
     @staticmethod
     def finish(running):
         """Ends a started program; returns its peak resident size in MB and, when it was
-        launched for it, the time in ms to its settled picture."""
-        if running.settled:
+        launched for them, the times in ms to its settled picture and to the picture that
+        shows a typed key ("settled" and "typed", -1 when not measured)."""
+        times = {"settled": -1, "typed": -1}
+        for report in running.settled:
             words = running.process.stdout.readline().split()
-            settled_ms = float(words[1]) if words and words[0] == "settled" else -1
+            if words and words[0] == report:
+                times[report] = float(words[1])
         running.process.stdin.close()
         words = running.process.stdout.read().split()
         running.process.wait()
         rss = int(words[words.index("rss") + 1]) / 1024
-        return (rss, settled_ms) if running.settled else rss
+        return (rss, times) if running.settled else rss
 
-    def run_window(self, command, folder, key=False):
+    def run_window(self, command, folder, action=None):
         """Times, in ms, to the map, the first paint and the first paint of the settled
-        viewport (with key: the paint that shows the Down key pressed at the map), and the
-        peak RSS in MB."""
-        settled = ["--settled", VIEWPORT] + (["--key"] if key else [])
+        viewport (with action "key": the paint that shows the Down key pressed at the map),
+        the peak RSS in MB, and with action "type" the time until an "x" typed at the start
+        of the sheet shows (else -1)."""
+        settled = ["--settled", VIEWPORT] + ([f"--{action}"] if action else [])
         running = self.launch(command, folder, settled)
-        time.sleep(HOLD_AFTER_MAP)
-        rss, settled_ms = self.finish(running)
-        return running.map_ms, running.paint_ms, settled_ms, rss
+        if action != "type":
+            time.sleep(HOLD_AFTER_MAP)
+        rss, times = self.finish(running)
+        return running.map_ms, running.paint_ms, times["settled"], rss, times["typed"]
 
     def count_instructions(self, name, command, folder):
         """Instructions the command executes until its window is mapped and painted, counted
@@ -125,12 +132,12 @@ class Suite:
 
     # --- inputs ------------------------------------------------------------------------------
 
-    def make_notes(self, name, size):
-        """A folder holding a fresh notes file of size bytes."""
+    def make_notes(self, name, size, options=()):
+        """A folder holding a fresh notes file of size bytes (make_notes' options)."""
         folder = self.data / f"notes-{name.replace(' ', '')}"
         folder.mkdir(exist_ok=True)
-        subprocess.run([str(self.tools / "make_notes"), str(size), str(folder / "Mernot.dat")],
-                       check=True)
+        subprocess.run([str(self.tools / "make_notes"), *options, str(size),
+                        str(folder / "Mernot.dat")], check=True)
         return folder
 
     # --- measurements ------------------------------------------------------------------------
@@ -144,14 +151,18 @@ class Suite:
                    self.data) for name in FLOOR_SIZES]
         cases += [(name, [str(self.program)], folder) for name, folder in folders.items()]
         cases += [(f"{name} key", [str(self.program)], folders[name]) for name in KEY_SIZES]
+        cases += [(f"{kind} line", [str(self.program)],
+                   self.make_notes(f"line {kind}", longest_line() + 2, ["--line", kind]))
+                  for kind in LONG_LINES]
+        actions = {"key": "key", "line": "type"}
         for name, command, folder in cases:  # warms the caches; not counted
-            self.run_window(command, folder, name.endswith(" key"))
-        figures = {name: {"map": [], "paint": [], "correct": [], "rss": []}
+            self.run_window(command, folder, actions.get(name.split()[-1]))
+        figures = {name: {"map": [], "paint": [], "correct": [], "rss": [], "typed": []}
                    for name, _, _ in cases}
         for _ in range(self.rounds):
             for name, command, folder in cases:
-                values = self.run_window(command, folder, name.endswith(" key"))
-                for key, value in zip(("map", "paint", "correct", "rss"), values):
+                values = self.run_window(command, folder, actions.get(name.split()[-1]))
+                for key, value in zip(("map", "paint", "correct", "rss", "typed"), values):
                     figures[name][key].append(value)
         return figures
 

@@ -1,20 +1,25 @@
 // Times a program from fork to the map of its 120 x 104 window on the X server, and to the
 // first drawing into that window.
 //
-//   time_to_window [-C folder] [--settled x,y,w,h [--key]] program [argument...]
+//   time_to_window [-C folder] [--settled x,y,w,h [--key | --type]] program [argument...]
 //
 // Starts the program in folder and prints "map <ms> <paint ms> <window id> <pid>" once its
 // window is mapped and drawn into (paint -1 when nothing is drawn within 60 s of the map).
 // With --settled it then waits until the program has settled (its main thread has used
 // almost no CPU and it has drawn nothing for 150 ms) and prints "settled <ms>": when the
 // window first showed the area x,y,w,h as it is then (-1 when never). With --key it sends
-// the window the Down key as soon as it is mapped, so that time is when the key shows.
+// the window the Down key as soon as it is mapped, so that time is when the key shows. With
+// --type, once settled it sends Ctrl+Home and then "x", which goes in at the start of the
+// sheet's text, waits until the program has settled again and prints "typed <ms>": how long
+// after the "x" was sent the window first showed the area as it is then.
 // The program then runs on until this tool's standard input reaches its end, so a
 // driver can measure it meanwhile; then the program is killed, so that nothing it would do
 // on its way out is counted, and "rss <kB>" gives its peak resident size from wait4.
 // Without a window within 120 s the program is killed and the exit status is 1.
 
 #include "bench/window_waiter.h"
+
+#include <X11/keysym.h>
 
 #include <cerrno>
 #include <csignal>
@@ -40,6 +45,7 @@ struct Options {
     const char* folder = nullptr;
     std::optional<WindowWaiter::Area> settled;
     bool key = false;
+    bool type = false;
     char** argv = nullptr;
 };
 
@@ -98,6 +104,20 @@ long endProgram(pid_t pid)
     return usage.ru_maxrss;
 }
 
+// Types "x" at the start of the sheet's text and prints how long the window took to show it.
+void reportTyping(WindowWaiter& waiter, Window window, pid_t pid)
+{
+    waiter.pressKey(window, XK_Home, ControlMask);
+    waiter.forgetDrawings();
+    const auto sent = WindowWaiter::Clock::now();
+    waiter.pressKey(window, XK_x);
+    const auto shown =
+        waiter.waitForSettledArea(sent + GiveUpAfter, [pid] { return ranSinceLastAsked(pid); });
+    std::printf("typed %.3f\n",
+                shown ? std::chrono::duration<double, std::milli>(*shown - sent).count() : -1.0);
+    std::fflush(stdout);
+}
+
 // Starts the program with the clock, reports its window and keeps it until our input ends.
 int timeProgram(const Options& options)
 {
@@ -124,7 +144,7 @@ int timeProgram(const Options& options)
     if (options.settled)
         waiter.recordArea(mapped->window, *options.settled);
     if (options.key)
-        waiter.pressDown(mapped->window);
+        waiter.pressKey(mapped->window, XK_Down);
     const auto painted = waiter.waitForPaint(mapped->window, mapped->at + PaintWithin);
     const auto msSinceStart = [start](WindowWaiter::Clock::time_point at) {
         return std::chrono::duration<double, std::milli>(at - start).count();
@@ -138,6 +158,8 @@ int timeProgram(const Options& options)
         std::printf("settled %.3f\n", shown ? msSinceStart(*shown) : -1.0);
         std::fflush(stdout);
     }
+    if (options.type)
+        reportTyping(waiter, mapped->window, pid);
 
     waitForEndOfInput();
     std::printf("rss %ld\n", endProgram(pid));
@@ -152,8 +174,8 @@ int main(int argc, char** argv)
     int first = 1;
     for (; first < argc; ++first) {
         const std::string_view option = argv[first];
-        if (option == "--key") {
-            options.key = true;
+        if (option == "--key" || option == "--type") {
+            (option == "--key" ? options.key : options.type) = true;
             continue;
         }
         if (first + 1 >= argc)
@@ -168,9 +190,9 @@ int main(int argc, char** argv)
             break;
         ++first;
     }
-    if (first >= argc || (options.key && !options.settled)) {
-        std::fprintf(stderr, "usage: time_to_window [-C folder] [--settled x,y,w,h [--key]] "
-                             "program [argument...]\n");
+    if (first >= argc || ((options.key || options.type) && !options.settled)) {
+        std::fprintf(stderr, "usage: time_to_window [-C folder] [--settled x,y,w,h "
+                             "[--key | --type]] program [argument...]\n");
         return 2;
     }
     options.argv = argv + first;

@@ -2,7 +2,6 @@
 
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
-#include <X11/keysym.h>
 
 #include <algorithm>
 #include <fcntl.h>
@@ -133,7 +132,7 @@ void WindowWaiter::recordArea(Window window, Area area)
     }
 }
 
-void WindowWaiter::pressDown(Window window)
+void WindowWaiter::pressKey(Window window, KeySym keySym, unsigned modifiers)
 {
     XKeyEvent key{};
     key.display = display_;
@@ -141,7 +140,8 @@ void WindowWaiter::pressDown(Window window)
     key.root = DefaultRootWindow(display_);
     key.time = CurrentTime;
     key.same_screen = True;
-    key.keycode = XKeysymToKeycode(display_, XK_Down);
+    key.keycode = XKeysymToKeycode(display_, keySym);
+    key.state = modifiers;
     for (const int type : {KeyPress, KeyRelease}) {
         key.type = type;
         XSendEvent(display_, window, True, type == KeyPress ? KeyPressMask : KeyReleaseMask,

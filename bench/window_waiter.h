@@ -43,8 +43,12 @@ public:
     // its report arrives. Call it as soon as the window is known: its first drawing is
     // reported after its map.
     void recordArea(Window window, Area area);
-    // Sends window a press and release of the Down key, as a keyboard would.
-    void pressDown(Window window);
+    // Sends window a press and release of key with the modifiers (X state bits) held, as a
+    // keyboard would.
+    void pressKey(Window window, KeySym key, unsigned modifiers = 0);
+    // Forgets the drawings recorded so far: the settled area is then looked for among the
+    // later ones only.
+    void forgetDrawings() { frames_.clear(); }
     // Waits until the program has settled, drawing nothing while busy() says it has done
     // no work since busy() was last asked, and returns when the recorded window first showed
     // the area as it is then; nothing when it never did or at the deadline.

@@ -15,6 +15,11 @@ namespace store {
 // 20 MiB whole.
 inline constexpr size_t MaxLoadedLines = 1'000'000;
 inline constexpr size_t MaxLoadedBytes = 22'000'000;
+// The longest line a load reads, in bytes without its line break. The sheet lays out a line
+// as one paragraph whenever it changes, at a cost that grows with the square of its length
+// where the line has nowhere to break: a key typed into a line this long still shows
+// within a tenth of a second.
+inline constexpr size_t MaxLoadedLineBytes = 10'000;
 
 // The longest a load waits for the next byte of a file that sends its bytes slowly (a
 // FIFO whose writer holds it open): then it stops as it stops at a limit.
@@ -33,7 +38,8 @@ struct LoadReport {
 // LineSplitter for the line rules). Throws NotesError when the file cannot be opened or
 // read; the whole lines read before a read failure stay appended. At MaxLoadedLines lines
 // or MaxLoadedBytes bytes, whichever comes first, it stops, keeps the whole lines read and
-// throws a NotesError that says how many were read; so it does when nothing more comes for
+// throws a NotesError that says how many were read; so it does before a line longer than
+// MaxLoadedLineBytes, when nothing more comes for
 // MaxLoadWaitMsecs, and at once when the process is asked to end while it waits.
 //
 // Never blocks on opening: a FIFO with no writer loads as an empty file. When report is

@@ -87,4 +87,11 @@ std::string unfinishedSaveMessage(const std::string& fileName, const std::string
            copy;
 }
 
+std::string lineTooLongMessage(const std::string& fileName, size_t lines)
+{
+    return partLoadedMessage(fileName, lines,
+                             "line " + std::to_string(lines + 1) + " is too long for Mernot",
+                             "its first line is too long for Mernot");
+}
+
 } // namespace store

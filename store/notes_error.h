@@ -23,6 +23,10 @@ std::string createErrorMessage(const std::string& fileName, int err);
 // The message for a load that stopped at its limit after lines whole lines of fileName.
 std::string tooLargeMessage(const std::string& fileName, size_t lines);
 
+// The message for a load that stopped after lines whole lines of fileName, before a line
+// longer than the load reads.
+std::string lineTooLongMessage(const std::string& fileName, size_t lines);
+
 // The message for a load that stopped after lines whole lines of fileName because nothing
 // more came for seconds (a FIFO whose writer sends nothing), or because the program was
 // asked to end while it waited (seconds 0).

@@ -130,10 +130,12 @@ void tst_NotesFile::loadsLines()
 
 void tst_NotesFile::loadsVeryLongLine()
 {
-    // Longer than any read buffer, so the line is joined from several reads.
-    const QByteArray line(1'000'000, 'w');
-    writeBytes(notesPath(), "first\r\n" + line + "\r\nlast");
-    QCOMPARE(loadSheet(notesPath()), "first\r\n" + line + "\r\nlast\r\n");
+    // The longest line a load takes, across the end of the first read of 256 KiB, so that
+    // it is joined from two reads.
+    const QByteArray first = QByteArray("f\r\n").repeated(85'000);
+    const QByteArray line(qsizetype(store::MaxLoadedLineBytes), 'w');
+    writeBytes(notesPath(), first + line + "\r\nlast");
+    QCOMPARE(loadSheet(notesPath()), first + line + "\r\nlast\r\n");
 }
 
 void tst_NotesFile::loadFailures_data()

@@ -21,6 +21,8 @@ private slots:
     void cleanup();
     void stopsAtLoadLimit_data();
     void stopsAtLoadLimit();
+    void stopsBeforeLongLine_data();
+    void stopsBeforeLongLine();
     void stampFollowsFile();
     void keepsCopyOfUnseenText_data();
     void keepsCopyOfUnseenText();
@@ -102,6 +104,53 @@ void tst_NotesFileGuards::stopsAtLoadLimit()
     const QByteArray expected = QByteArray(line).chopped(line.endsWith("\r\n") ? 2 : 1) + '\n';
     QCOMPARE(qint64(loaded.size()), kept * expected.size());
     QCOMPARE(QByteArray::fromStdString(loaded), expected.repeated(kept));
+}
+
+void tst_NotesFileGuards::stopsBeforeLongLine_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<qint64>("kept");     // whole lines the load hands over
+    QTest::addColumn<QString>("message"); // empty: no error
+
+    const qsizetype longest = qsizetype(store::MaxLoadedLineBytes);
+    const QByteArray fits(longest, 'w');
+    const QByteArray tooLong(longest + 1, 'w');
+    QTest::newRow("longest lines") << fits + "\r\n" + fits + "\n" + fits << qint64(3) << QString();
+    // A lone CR is dropped, so it makes no line longer.
+    QTest::newRow("longest line with a lone CR") << fits.left(10) + "\r" + fits.mid(10) + "\r\n"
+                                                 << qint64(1) << QString();
+    QTest::newRow("first line too long")
+        << tooLong + "\r\nshort\r\n"
+        << qint64(0) << "Nothing of Mernot.dat was read: its first line is too long for Mernot";
+    QTest::newRow("second line too long")
+        << "short\r\n" + tooLong + "\r\n"
+        << qint64(1) << "Only the first line of Mernot.dat was read: line 2 is too long for Mernot";
+    QTest::newRow("last line too long, no line break")
+        << "a\r\nb\r\n" + tooLong << qint64(2)
+        << "Only the first 2 lines of Mernot.dat were read: line 3 is too long for Mernot";
+    // The line ends past the first chunk that the load reads.
+    QTest::newRow("too long across chunks")
+        << QByteArray("a\n").repeated(200'000) + tooLong << qint64(200'000)
+        << "Only the first 200000 lines of Mernot.dat were read: line 200001 is too long for "
+           "Mernot";
+}
+
+void tst_NotesFileGuards::stopsBeforeLongLine()
+{
+    QFETCH(QByteArray, notes);
+    QFETCH(qint64, kept);
+    QFETCH(QString, message);
+    writeBytes(notesPath(), notes);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+    std::string loaded;
+    const QString error = errorOf([&] { store::LoadNotes(store::NoteFileName, loaded); });
+    QCOMPARE(error, message.isEmpty() ? "<no error>" : message);
+    QCOMPARE(qint64(std::count(loaded.begin(), loaded.end(), '\n')), kept);
+    // The lines kept are the file's first lines, whole.
+    QByteArray lines = notes.replace("\r\n", "\n").replace("\r", "");
+    if (!lines.endsWith('\n'))
+        lines += '\n';
+    QVERIFY(lines.startsWith(QByteArray::fromStdString(loaded)));
 }
 
 void tst_NotesFileGuards::stampFollowsFile()

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 
@@ -14,13 +15,27 @@
 
 namespace {
 
+QByteArray numberedLines(int count)
+{
+    QByteArray notes;
+    for (int i = 1; i <= count; ++i)
+        notes += "line " + QByteArray::number(i) + "\r\n";
+    return notes;
+}
+
+// Lines of words, of which the sheet shows some on one row and most on two or three.
+QByteArray wrappingLines(int count)
+{
+    QByteArray notes;
+    for (int i = 1; i <= count; ++i)
+        notes += "line " + QByteArray::number(i) + QByteArray(" and more").repeated(i % 4) + "\r\n";
+    return notes;
+}
+
 // Far more lines than the sheet shows, so that the load goes in in two steps.
 QByteArray manyLines()
 {
-    QByteArray notes;
-    for (int i = 1; i <= 1000; ++i)
-        notes += "line " + QByteArray::number(i) + "\r\n";
-    return notes;
+    return numberedLines(1000);
 }
 
 ino_t inodeOf(const QString& path)
@@ -37,6 +52,7 @@ class tst_SheetLoad : public QObject {
     Q_OBJECT
 
 private slots:
+    void firstPaintShowsWhatStays_data();
     void firstPaintShowsWhatStays();
     void startsAsAWholeLoadWould_data();
     void startsAsAWholeLoadWould();
@@ -48,11 +64,21 @@ private slots:
     void terminationSignalBeforeFirstPaintSavesWholeText();
     void tickBeforeFirstPaintLeavesSheetAlone();
     void failedLoadPutsAllLinesReadInAtOnce();
+    void formTellsWhenSheetIsLoaded_data();
+    void formTellsWhenSheetIsLoaded();
 };
+
+void tst_SheetLoad::firstPaintShowsWhatStays_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::newRow("short lines") << manyLines();
+    QTest::newRow("lines that wrap") << wrappingLines(1000);
+}
 
 void tst_SheetLoad::firstPaintShowsWhatStays()
 {
-    NotePadFixture pad(manyLines(), 1252, false);
+    QFETCH(QByteArray, notes);
+    NotePadFixture pad(notes, 1252, false);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QVERIFY(sheet->document()->blockCount() < 1000);
@@ -66,29 +92,56 @@ void tst_SheetLoad::firstPaintShowsWhatStays()
 void tst_SheetLoad::startsAsAWholeLoadWould_data()
 {
     QTest::addColumn<QByteArray>("notes");
-    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n");
-    QTest::newRow("many lines") << manyLines();
+    QTest::addColumn<QString>("top"); // the line at the top of the sheet's view, when known
+
+    QByteArray wrapping;
+    for (int i = 1; i <= 60; ++i)
+        wrapping +=
+            "line " + QByteArray::number(i) + " goes on for more than the sheet is wide\r\n";
+    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << "one";
+    QTest::newRow("60 lines") << numberedLines(60) << "line 1";
+    // With the caret after line 1000 at the sheet's bottom, the sheet's 100 lines of 13
+    // pixels begin with line 902.
+    QTest::newRow("1000 lines") << numberedLines(1000) << "line 902";
+    QTest::newRow("60 lines that wrap") << wrapping << QString();
+    QTest::newRow("1000 lines that wrap") << wrappingLines(1000) << QString();
 }
 
+// The sheet starts with its own view where the caret after the last line puts it, so that
+// the first key typed there moves nothing.
 void tst_SheetLoad::startsAsAWholeLoadWould()
 {
     QFETCH(QByteArray, notes);
+    QFETCH(QString, top);
     NotePadFixture pad(notes);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(!sheet->loadPending());
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
-    // The caret after the last line break, nothing selected, the first line at the top.
+    // The caret after the last line break, nothing selected, that line at the bottom.
     QCOMPARE(sheet->textCursor().position(), sheet->document()->characterCount() - 1);
     QVERIFY(!sheet->textCursor().hasSelection());
-    QCOMPARE(sheet->verticalScrollBar()->value(), 0);
-    QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).block().text(),
-             QString::fromLatin1(notes.left(notes.indexOf('\r'))));
+    QScrollBar* view = sheet->verticalScrollBar();
+    QCOMPARE(view->value(), view->maximum());
+    const QString shown = sheet->cursorForPosition(QPoint(0, 0)).block().text();
+    if (!top.isEmpty())
+        QCOMPARE(shown, top);
+    else
+        QVERIFY(view->value() > 0);
     QCOMPARE(sheet->y(), SheetHome);
     QCOMPARE(QApplication::focusWidget(), sheet);
-    // The load is no step of the undo history.
-    QVERIFY(!sheet->document()->isUndoAvailable());
+
+    const QImage before = pad.grab();
+    const bool caretBelowWindow = sheet->y() + sheet->cursorRect().top() >= TForm1::ClientHeight;
+    QTest::keyClick(sheet, Qt::Key_X);
+    QCOMPARE(view->value(), view->maximum());
+    QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).block().text(), shown);
+    if (caretBelowWindow)
+        QCOMPARE(pad.grab(), before);
+
+    // The load is no step of the undo history: the first undo takes back the key only.
     QTest::keyClick(sheet, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
+    QVERIFY(!sheet->document()->isUndoAvailable());
 }
 
 void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText_data()
@@ -198,6 +251,29 @@ void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
     QVERIFY(!sheet->loadPending());
     QCOMPARE(sheet->document()->blockCount(), 1001);
     QVERIFY(!sheet->document()->isUndoAvailable());
+}
+
+void tst_SheetLoad::formTellsWhenSheetIsLoaded_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<bool>("pending");
+    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << false;
+    QTest::newRow("many lines") << manyLines() << true;
+}
+
+// Until the lines before the first page are in, nothing can have been typed: whoever must end
+// the program at once then learns when that time is over.
+void tst_SheetLoad::formTellsWhenSheetIsLoaded()
+{
+    QFETCH(QByteArray, notes);
+    QFETCH(bool, pending);
+    NotePadFixture pad(notes, 1252, false);
+    QSignalSpy loaded(&pad.form(), &TForm1::sheetLoaded);
+    QCOMPARE(pad.form().sheetLoadPending(), pending);
+    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
+    QVERIFY(!pad.form().sheetLoadPending());
+    QCOMPARE(loaded.count(), pending ? 1 : 0);
+    QCOMPARE(pad.controls().memo1->document()->blockCount(), notes.count('\n') + 1);
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetLoad)

@@ -73,6 +73,7 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
     bindButtons();
     memo1->installEventFilter(this);
     Edit1->installEventFilter(this);
+    connect(memo1, &TMemo::loadFinished, this, &TForm1::sheetLoaded);
     connect(ta, &QTimer::timeout, this, [this] { runHandler([this] { taTimer(); }); });
     ta->start();
 }

@@ -51,8 +51,13 @@ public:
     void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
     std::string sheetBytes();
-    // Whether lines of the load still wait to go into the sheet, after the first paint.
+    // Whether FormCreate left lines of the notes to go into the sheet after the window's
+    // first paint; sheetLoaded() tells when they are in. Until then nothing can have been
+    // typed, and ending the process at once loses nothing.
     bool sheetLoadPending() const;
+
+signals:
+    void sheetLoaded();
 
 protected:
     // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.

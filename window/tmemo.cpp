@@ -1,15 +1,19 @@
 #include "window/tmemo.h"
 
 #include "store/code_page.h"
-#include "store/line_splitter.h"
+#include "store/end_request.h"
 #include "window/entry_filter.h"
+#include "window/entry_limits.h"
+#include "window/handler_guard.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 
 #include <algorithm>
+#include <stdexcept>
 
 TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     : QPlainTextEdit(parent)
@@ -38,52 +42,99 @@ QString decode(std::string_view bytes, const store::CodePage& codePage)
     return text;
 }
 
+// Where the last count lines of text begin, in text whose every line ends in LF; 0 when it
+// holds no more lines.
+size_t startOfLastLines(std::string_view text, size_t count)
+{
+    size_t start = text.size();
+    for (; count > 0 && start > 0; --count) {
+        const size_t lineBreak = start >= 2 ? text.rfind('\n', start - 2) : std::string_view::npos;
+        start = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
+    }
+    return start;
+}
+
 } // namespace
 
 void TMemo::setLoadedLines(std::string lines)
 {
-    // Until an event moves the sheet, the window shows no more of it than lies between its
-    // top and the window's bottom. Every line is at least one font height tall; one line
-    // more than fill that height covers a line cut at the bottom, another any rounding.
-    const int shown =
-        parentWidget() ? std::clamp(parentWidget()->height() - y(), 0, height()) : height();
-    const int firstScreen = shown / std::max(1, fontMetrics().height()) + 2;
-    const size_t split = store::endOfFirstLines(lines, size_t(firstScreen));
-    setPlainText(decode(std::string_view(lines).substr(0, split), codePage_));
+    // With the caret after the last line, the sheet shows the page whose bottom line holds the
+    // caret: to know where that page begins, the lines that fill the sheet's height must be
+    // laid out. Every line is at least one font height tall; one line more than fill that
+    // height covers a line cut at the top, another any rounding.
+    const int page = height() / std::max(1, fontMetrics().height()) + 2;
+    const size_t split = startOfLastLines(lines, size_t(page));
+    setPlainText(decode(std::string_view(lines).substr(split), codePage_));
     moveCursor(QTextCursor::End);
-    pending_ = split == lines.size() ? std::string() : std::move(lines);
-    pendingFrom_ = split;
+    pending_ = split == 0 ? std::string() : std::move(lines);
+    pendingEnd_ = split;
+}
+
+void TMemo::showEvent(QShowEvent* event)
+{
+    QPlainTextEdit::showEvent(event);
+    // Only now does the sheet wrap its lines at its width; the first key typed at the caret
+    // would scroll the text this way, and must find nothing to scroll. Scrolled while it draws
+    // nothing, the view keeps no fraction of a pixel from the top it leaves, which the lines
+    // that finishLoad() puts in before it would take away.
+    if (!shown_) {
+        shown_ = true;
+        setUpdatesEnabled(false);
+        ensureCursorVisible();
+        setUpdatesEnabled(true);
+    }
 }
 
 void TMemo::finishLoad()
 {
     if (pending_.empty())
         return;
-    const int top = verticalScrollBar()->value(); // lines are added below what is in view
+    // The view stays on the block and line it shows, which the lines put in before it
+    // renumber; nothing is drawn meanwhile.
+    const QTextBlock top = firstVisibleBlock();
+    const int topLine = verticalScrollBar()->value() - top.firstLineNumber();
+    const auto earlier = std::string_view(pending_).substr(0, pendingEnd_);
+    const auto shownBlock =
+        top.blockNumber() + int(std::count(earlier.begin(), earlier.end(), '\n'));
+    setUpdatesEnabled(false);
     QTextDocument& sheet = *document();
     sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
-    QTextCursor end(&sheet);
-    end.movePosition(QTextCursor::End);
-    end.insertText(decode(std::string_view(pending_).substr(pendingFrom_), codePage_));
+    QTextCursor(&sheet).insertText(decode(earlier, codePage_));
     sheet.setUndoRedoEnabled(true);
     sheet.setModified(false);
     pending_ = std::string();
-    setTextCursor(end);
-    verticalScrollBar()->setValue(top);
+    const QTextBlock shown = sheet.findBlockByNumber(shownBlock);
+    sheet.documentLayout()->blockBoundingRect(shown); // its lines count once it is laid out
+    verticalScrollBar()->setValue(shown.firstLineNumber() + topLine);
+    setUpdatesEnabled(true);
+    emit loadFinished();
 }
 
 std::string TMemo::bytes()
 {
     finishLoad();
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
-    return encodeSheetText(document()->toRawText(), codePage_);
+    QString text = document()->toRawText();
+    text.remove(withdrawnFrom_, withdrawnLength_);
+    return encodeSheetText(text, codePage_);
+}
+
+void TMemo::withdraw(int from, int to)
+{
+    // Taking the text out again would cost a third of the time it took to go in, up to half a
+    // second, while the program is to end at once.
+    withdrawnFrom_ = from;
+    withdrawnLength_ = to - from;
+    setReadOnly(true);
 }
 
 void TMemo::clearText()
 {
-    pending_ = std::string();
-    clear();
-    moveCursor(QTextCursor::Start);
+    finishLoad();
+    QTextCursor all(document());
+    all.select(QTextCursor::Document);
+    all.removeSelectedText(); // unlike clear(), which also empties the undo history
+    setTextCursor(all);
 }
 
 namespace {
@@ -136,8 +187,73 @@ void TMemo::inputMethodEvent(QInputMethodEvent* event)
     QPlainTextEdit::inputMethodEvent(event);
 }
 
+void TMemo::dropEvent(QDropEvent* event)
+{
+    // Refused before the editor takes the text away from where it is dragged from, within the
+    // sheet, which it does before it asks for the text to be put in.
+    const QMimeData* data = event->mimeData();
+    const QTextCursor target = cursorForPosition(event->position().toPoint());
+    if (data->hasText() && !admits(target, filterEntry(data->text(), codePage_), "dropped")) {
+        QDragLeaveEvent end;
+        QPlainTextEdit::dragLeaveEvent(&end); // the editor's drag ends all the same
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::dropEvent(event);
+}
+
 void TMemo::insertFromMimeData(const QMimeData* source)
 {
-    if (source->hasText())
-        insertPlainText(filterEntry(source->text(), codePage_));
+    // Once the program is asked to end, it saves what the sheet holds: nothing more goes in.
+    if (!source->hasText() || store::endRequested())
+        return;
+    finishLoad();
+    const QString text = filterEntry(source->text(), codePage_);
+    if (admits(textCursor(), text, "pasted"))
+        insertInPieces(text);
+}
+
+bool TMemo::admits(const QTextCursor& cursor, const QString& text, const char* refusedAction)
+{
+    const EntryExcess excess = excessOfEntry(cursor, text);
+    if (excess == EntryExcess::None)
+        return true;
+    const std::string message =
+        std::string("Nothing was ") + refusedAction +
+        (excess == EntryExcess::TooLarge ? ": the notes would be too large for Mernot"
+                                         : ": a line would be too long for Mernot");
+    // After the event that brought the text: a drop's source waits for its end.
+    QMetaObject::invokeMethod(
+        this, [message] { reportHandlerError(std::runtime_error(message)); }, Qt::QueuedConnection);
+    return false;
+}
+
+// A large text takes the sheet a second or more to take in. It goes in a piece at a time,
+// after the selection it replaces, and the selection goes last, so that a request to end the
+// program, noticed between pieces, finds the sheet's text as it was but for the pieces
+// already in: these are withdrawn, and the save that ends the program keeps nothing half
+// put in.
+void TMemo::insertInPieces(const QString& text)
+{
+    constexpr qsizetype PieceSize = 256 * 1024; // some 20 ms of the sheet's work
+    const int replacedStart = textCursor().selectionStart();
+    const int start = textCursor().selectionEnd();
+    QTextCursor at(document());
+    at.setPosition(start);
+    at.beginEditBlock();
+    for (qsizetype from = 0; from < text.size(); from += PieceSize) {
+        if (store::endRequested()) {
+            at.endEditBlock();
+            withdraw(start, at.position());
+            return;
+        }
+        at.insertText(text.mid(from, PieceSize));
+    }
+    QTextCursor replaced(document());
+    replaced.setPosition(replacedStart);
+    replaced.setPosition(start, QTextCursor::KeepAnchor);
+    replaced.removeSelectedText();
+    at.endEditBlock();
+    setTextCursor(at);
+    ensureCursorVisible();
 }

@@ -26,11 +26,13 @@ bool ClipboardOwner::offer(const QByteArray& utf8)
         error_ = QStringLiteral("xclip: %1").arg(xclip_.errorString());
         return false;
     }
-    // Without an event loop the input reaches xclip only when waited for.
+    // Without an event loop the input reaches xclip only when waited for, a part at a time.
     xclip_.write(utf8);
-    if (!xclip_.waitForBytesWritten()) {
-        error_ = QStringLiteral("xclip: %1").arg(xclip_.errorString());
-        return false;
+    while (xclip_.bytesToWrite() > 0) {
+        if (!xclip_.waitForBytesWritten()) {
+            error_ = QStringLiteral("xclip: %1").arg(xclip_.errorString());
+            return false;
+        }
     }
     xclip_.closeWriteChannel();
     // xclip takes the clipboard once it has read all of its input; a paste of our own tells

@@ -49,6 +49,11 @@ private slots:
     void sessionManagerLostSavesAndGoesOn();
     void sessionManagerLearnsRestart_data();
     void sessionManagerLearnsRestart();
+    void firstViewStaysAtFirstKey_data();
+    void firstViewStaysAtFirstKey();
+    void longestLineTakesKeys();
+    void tooLongLineStopsLoad();
+    void terminationDuringLongPasteKeepsTextBefore();
 
 private:
     std::unique_ptr<XServer> server_;

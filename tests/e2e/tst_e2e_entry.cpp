@@ -3,7 +3,11 @@
 #include "tests/e2e/clipboard_owner.h"
 #include "tests/e2e/e2e_support.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QTest>
+
+#include <csignal>
 
 using namespace Qt::StringLiterals;
 
@@ -45,4 +49,49 @@ void tst_E2e::pastedTextIsSavedAsShown()
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(readFile(notesPath(folder)), notes + saved);
+}
+
+namespace {
+
+// The CPU time the process has used, in clock ticks; -1 when it cannot be read.
+long long cpuTicksOf(qint64 processId)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+    // After the name: state, then 10 fields to utime and stime.
+    return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1;
+}
+
+} // namespace
+
+// SIGTERM while a large paste goes in: the program ends soon, saving what was there before
+// the paste, the typed text included, and nothing of the paste.
+void tst_E2e::terminationDuringLongPasteKeepsTextBefore()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray notes = numberedLines(3);
+    ClipboardOwner copied(*server_);
+    QVERIFY2(
+        copied.offer(
+            QByteArray("Lorem ipsum dolor sit amet, consectetur adipiscing\n").repeated(300'000)),
+        qPrintable(copied.errorString()));
+    MernotProcess pad(*server_, executable_, folder.path());
+    const WindowShot before = openWithNotes(pad, folder, notes);
+    QVERIFY2(!before.isNull(), qPrintable(pad.report()));
+    QVERIFY2(pad.type(u"ab"_s), qPrintable(pad.report()));
+    QTRY_VERIFY2(pad.grab().viewport() != before.viewport(), "the typing shows nothing");
+
+    // Once the program has worked a while on the paste, a quarter of a second at least.
+    const long long ticksBefore = cpuTicksOf(pad.processId());
+    QVERIFY2(pad.keys({u"ctrl+v"_s}), qPrintable(pad.report()));
+    QTRY_VERIFY_WITH_TIMEOUT(cpuTicksOf(pad.processId()) - ticksBefore >= 25, 10000);
+    QElapsedTimer clock;
+    clock.start();
+    pad.sendSignal(SIGTERM);
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    qInfo("ended %lld ms after SIGTERM", clock.elapsed());
+    QCOMPARE(readFile(notesPath(folder)), notes + "ab");
 }

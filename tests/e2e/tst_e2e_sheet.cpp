@@ -82,15 +82,18 @@ void tst_E2e::resetGlyphClearsOnSecondClick_data()
 {
     QTest::addColumn<int>("clicks");
     QTest::addColumn<bool>("clears");
+    QTest::addColumn<bool>("undone"); // Ctrl+Z after the clicks
 
-    QTest::newRow("single click") << 1 << false;
-    QTest::newRow("double click") << 2 << true;
+    QTest::newRow("single click") << 1 << false << false;
+    QTest::newRow("double click") << 2 << true << false;
+    QTest::newRow("double click, Ctrl+Z") << 2 << true << true;
 }
 
 void tst_E2e::resetGlyphClearsOnSecondClick()
 {
     QFETCH(int, clicks);
     QFETCH(bool, clears);
+    QFETCH(bool, undone);
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -107,10 +110,14 @@ void tst_E2e::resetGlyphClearsOnSecondClick()
         QTest::qWait(1000);
         QCOMPARE(pad.grab().viewport(), before.viewport());
     }
+    if (undone) {
+        QVERIFY2(pad.keys({u"ctrl+z"_s}), qPrintable(pad.report()));
+        QTRY_VERIFY2(pad.grab().countDark(ViewportButCaret) > 0, "the text is not back");
+    }
 
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), clears ? QByteArray() : notes);
+    QCOMPARE(readFile(notesPath(folder)), clears && !undone ? QByteArray() : notes);
 }
 
 void tst_E2e::sheetKeysMoveByLines_data()

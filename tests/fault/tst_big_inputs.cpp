@@ -3,15 +3,21 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
+#include "tests/note_pad_fixture.h"
 #include "tests/notes_file_support.h"
+#include "window/tmemo.h"
 
+#include <QClipboard>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 
 using namespace fault;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -21,19 +27,44 @@ constexpr size_t MB = 1000 * 1000;
 // step and so holds it twice while it moves, fails.
 constexpr long BaselineKiB = 8 * 1024;
 
-// A notes file of about bytes bytes: one long line, or a sheet of many lines.
-std::string makeFile(bool oneLine, size_t bytes, bool finalBreak)
+// A notes file of about bytes bytes: a sheet of many lines, or of lines lineLength bytes long.
+std::string makeFile(size_t lineLength, size_t bytes, bool finalBreak)
 {
-    if (!oneLine)
+    if (lineLength == 0)
         return makeSheet('b', bytes);
-    return makeLine(bytes, 0) + (finalBreak ? "\r\n" : "");
+    std::string file;
+    for (size_t line = 0; file.size() + lineLength + 2 <= bytes; ++line)
+        file += makeLine(lineLength, line) + "\r\n";
+    if (!finalBreak)
+        file.resize(file.size() - 2);
+    return file;
+}
+
+// How long the window may take for what takes it a tenth of a second at most: only a freeze
+// takes longer. The benchmarks measure the time.
+constexpr qint64 FreezeMs = 10'000;
+
+// One line of length characters, where the sheet finds no break point, or of words.
+QString lineOf(const QString& kind, qsizetype length)
+{
+    QString line;
+    for (qsizetype i = 0; line.size() < length; ++i) {
+        if (kind == "hex")
+            line += QChar(u"0123456789abcdef"[(i * 7 + i / 16) % 16]);
+        else if (kind == "wide letters")
+            line += u'W';
+        else
+            line += u"lorem ipsum dolor "_s;
+    }
+    return line.left(length);
 }
 
 } // namespace
 
 // Very large files and lines load and save whole up to the load's limits, and loading one
 // takes memory for its lines once; beyond the limits, and from an endless device, the load
-// stops with the lines read so far.
+// stops with the lines read so far. The longest line a load takes, whether or not the sheet
+// finds where to break it, never freezes the window.
 class tst_BigInputs : public QObject {
     Q_OBJECT
 
@@ -42,6 +73,8 @@ private slots:
     void loadsAndSavesWhole();
     void stopsAtLimit_data();
     void stopsAtLimit();
+    void longestLineNeverFreezes_data();
+    void longestLineNeverFreezes();
 
 private:
     // Loads the file in a program of its own, which keeps nothing but the lines, and checks
@@ -51,14 +84,16 @@ private:
 
 void tst_BigInputs::loadsAndSavesWhole_data()
 {
-    QTest::addColumn<bool>("oneLine");
+    QTest::addColumn<qint64>("lineLength"); // 0: lines of many lengths
     QTest::addColumn<qint64>("bytes");
     QTest::addColumn<bool>("finalBreak"); // a sheet of many lines always has one
 
     // Just under the load's limit.
-    QTest::newRow("19 MB of lines") << false << qint64(19 * MB) << true;
-    QTest::newRow("one 10 MB line") << true << qint64(10 * MB) << true;
-    QTest::newRow("one 10 MB line, no final break") << true << qint64(10 * MB) << false;
+    const auto longest = qint64(store::MaxLoadedLineBytes);
+    QTest::newRow("19 MB of lines") << qint64(0) << qint64(19 * MB) << true;
+    QTest::newRow("19 MB of the longest lines") << longest << qint64(19 * MB) << true;
+    QTest::newRow("19 MB of the longest lines, no final break")
+        << longest << qint64(19 * MB) << false;
 }
 
 void tst_BigInputs::checkLoadInOwnProcess(const QString& path, const std::string& sheet)
@@ -78,14 +113,14 @@ void tst_BigInputs::checkLoadInOwnProcess(const QString& path, const std::string
 
 void tst_BigInputs::loadsAndSavesWhole()
 {
-    QFETCH(bool, oneLine);
+    QFETCH(qint64, lineLength);
     QFETCH(qint64, bytes);
     QFETCH(bool, finalBreak);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString notes = dir.filePath("Mernot.dat");
-    std::string sheet = makeFile(oneLine, size_t(bytes), finalBreak);
+    std::string sheet = makeFile(size_t(lineLength), size_t(bytes), finalBreak);
     QVERIFY(writeFile(notes, sheet));
     if (!finalBreak)
         sheet.append("\r\n");
@@ -146,5 +181,44 @@ void tst_BigInputs::stopsAtLimit()
     QVERIFY(peakKiB < BaselineKiB + long(2 * store::MaxLoadedBytes / 1024));
 }
 
-QTEST_GUILESS_MAIN(tst_BigInputs)
+void tst_BigInputs::longestLineNeverFreezes_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("no break point") << "hex";
+    QTest::newRow("no break point, the widest letters") << "wide letters";
+    QTest::newRow("words") << "words";
+}
+
+// Loaded, typed into at both ends and pasted, the line shows long before a freeze would.
+void tst_BigInputs::longestLineNeverFreezes()
+{
+    QFETCH(QString, kind);
+    const QString line = lineOf(kind, qsizetype(store::MaxLoadedLineBytes));
+    QElapsedTimer clock;
+    clock.start();
+    NotePadFixture pad(line.toLatin1() + "\r\n");
+    TMemo* sheet = pad.controls().memo1;
+    QVERIFY(sheet->isVisible());
+    QVERIFY2(clock.elapsed() < FreezeMs, qPrintable(QString::number(clock.elapsed())));
+
+    clock.restart();
+    QTest::keyClick(sheet, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(sheet, Qt::Key_X);
+    QTest::keyClick(sheet, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(sheet, Qt::Key_Backspace); // the line break: the line's end is the end
+    QTest::keyClick(sheet, Qt::Key_Backspace);
+    sheet->repaint();
+    QVERIFY2(clock.elapsed() < FreezeMs, qPrintable(QString::number(clock.elapsed())));
+    const QString typed = u'x' + line.left(line.size() - 1);
+    QCOMPARE(QString::fromLatin1(sheet->bytes()), typed);
+
+    clock.restart();
+    QGuiApplication::clipboard()->setText(u'\n' + line);
+    sheet->paste();
+    sheet->repaint();
+    QVERIFY2(clock.elapsed() < FreezeMs, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(QString::fromLatin1(sheet->bytes()), typed + "\r\n" + line);
+}
+
+MERNOT_WINDOW_TEST_MAIN(tst_BigInputs)
 #include "tst_big_inputs.moc"

@@ -1,0 +1,177 @@
+#include "tests/note_pad_fixture.h"
+
+#include "store/load_notes.h"
+#include "window/tmemo.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+
+using namespace Qt::StringLiterals;
+
+// A paste or a drop that would leave the sheet with more than the next load reads (too many
+// lines, too many bytes of the file, a line too long) is refused whole, with a message; the
+// sheet stays as it was and the clipboard keeps the text.
+
+namespace {
+
+enum class Entry { Pasted, Dropped };
+
+constexpr qsizetype LongestLine = qsizetype(store::MaxLoadedLineBytes);
+constexpr qsizetype MostLines = qsizetype(store::MaxLoadedLines);
+constexpr qsizetype MostBytes = qsizetype(store::MaxLoadedBytes);
+
+// count lines of length characters, each ended by a line break.
+QString lines(qsizetype count, qsizetype length)
+{
+    return (QString(length, u'w') + u'\n').repeated(count);
+}
+
+// Enters text at the sheet's caret, in place of its selection when pasted.
+void enter(TMemo* sheet, Entry entry, const QString& text)
+{
+    if (entry == Entry::Pasted) {
+        QGuiApplication::clipboard()->setText(text);
+        sheet->paste();
+        return;
+    }
+    QMimeData data;
+    data.setText(text);
+    const QPoint at = sheet->cursorRect().center();
+    QDragEnterEvent drag(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sheet->viewport(), &drag);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(sheet->viewport(), &drop);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Entry)
+
+class tst_SheetLimits : public QObject {
+    Q_OBJECT
+
+private slots:
+    void entryWithinLimits_data();
+    void entryWithinLimits();
+    void largePasteIsOneUndoStep();
+};
+
+void tst_SheetLimits::entryWithinLimits_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QByteArray>("notes");
+    QTest::addColumn<int>("caret");       // -1: where the load leaves it, after the last line
+    QTest::addColumn<bool>("selectAll");  // the entry replaces the whole text
+    QTest::addColumn<QString>("entered"); // as the clipboard holds it
+    QTest::addColumn<QString>("refusal"); // empty: taken
+
+    const QString tooLarge = "the notes would be too large for Mernot";
+    const QString tooLong = "a line would be too long for Mernot";
+    const QString w(LongestLine, u'w');
+    struct Case {
+        const char* name;
+        QByteArray notes;
+        int caret;
+        bool selectAll;
+        QString entered;
+        QString refusal;
+        bool dropToo; // also dropped; a drop inserts where it lands, replacing nothing
+    };
+    const Case cases[] = {
+        {"longest line", "", -1, false, w, "", true},
+        {"line a character too long", "", -1, false, w + u'w', tooLong, true},
+        {"line too long past a break", "", -1, false, "short\n" + w + u'w', tooLong, true},
+        {"longest lines between breaks", "", -1, false, "short\n" + w + "\n" + w, "", true},
+        {"joined to the text before the caret", "abc\r\n", 3, false, w.left(LongestLine - 3), "",
+         true},
+        {"joined to the text before, too long", "abc\r\n", 3, false, w.left(LongestLine - 2),
+         tooLong, true},
+        {"joined to the text after, too long", "abc\r\n", 0, false, w.left(LongestLine - 2),
+         tooLong, true},
+        {"first line joined, too long", "abc\r\n", 3, false, w.left(LongestLine - 2) + "\nx",
+         tooLong, true},
+        {"replaces a longest line", w.toLatin1() + "\r\n", -1, true, w, "", false},
+        {"most bytes", "", -1, false, lines(MostBytes / 1000, 998), "", false},
+        {"a byte too many", "", -1, false, lines(MostBytes / 1000, 998) + u'x', tooLarge, true},
+        // The characters fit, but every break is two bytes of the file.
+        {"breaks count two bytes", "", -1, false, lines(MostBytes / 1000, 999), tooLarge, true},
+        {"most lines", "a\r\n", -1, false, lines(MostLines - 1, 0), "", false},
+        {"a line too many", "a\r\n", -1, false, lines(MostLines, 0), tooLarge, true},
+        {"a last line without a break counts", "a\r\n", -1, false, lines(MostLines - 1, 0) + u'x',
+         tooLarge, true},
+    };
+    for (const Case& c : cases) {
+        QTest::addRow("%s, pasted", c.name)
+            << Entry::Pasted << c.notes << c.caret << c.selectAll << c.entered << c.refusal;
+        if (c.dropToo)
+            QTest::addRow("%s, dropped", c.name)
+                << Entry::Dropped << c.notes << c.caret << c.selectAll << c.entered << c.refusal;
+    }
+}
+
+void tst_SheetLimits::entryWithinLimits()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QByteArray, notes);
+    QFETCH(int, caret);
+    QFETCH(bool, selectAll);
+    QFETCH(QString, entered);
+    QFETCH(QString, refusal);
+
+    NotePadFixture pad(notes);
+    TMemo* sheet = pad.controls().memo1;
+    QTextCursor cursor = sheet->textCursor();
+    if (caret >= 0)
+        cursor.setPosition(caret);
+    if (selectAll)
+        cursor.select(QTextCursor::Document);
+    sheet->setTextCursor(cursor);
+    const QString before = sheet->document()->toRawText();
+    const int start = cursor.selectionStart();
+    const int length = cursor.selectionEnd() - start;
+
+    enter(sheet, entry, entered);
+    if (refusal.isEmpty()) {
+        QString expected = before;
+        expected.replace(start, length, QString(entered).replace(u'\n', QChar::ParagraphSeparator));
+        QVERIFY(sheet->document()->toRawText() == expected); // too long to print
+        QCoreApplication::processEvents();
+        QCOMPARE(pad.Reports, QStringList());
+        return;
+    }
+    QVERIFY(sheet->document()->toRawText() == before);
+    const QString action = entry == Entry::Pasted ? "pasted" : "dropped";
+    QTRY_COMPARE(pad.Reports, QStringList{QGuiApplication::applicationDisplayName() +
+                                          ": Nothing was " + action + ": " + refusal + "."});
+    QVERIFY(sheet->document()->toRawText() == before);
+    if (entry == Entry::Pasted)
+        QVERIFY(QGuiApplication::clipboard()->text() == entered);
+}
+
+// A paste goes in a piece at a time, yet Ctrl+Z takes it back whole, with the text it replaced.
+void tst_SheetLimits::largePasteIsOneUndoStep()
+{
+    NotePadFixture pad("abc\r\ndef\r\n");
+    TMemo* sheet = pad.controls().memo1;
+    QTextCursor selection = sheet->textCursor();
+    selection.setPosition(1);
+    selection.setPosition(6, QTextCursor::KeepAnchor); // "bc", the break, "de"
+    sheet->setTextCursor(selection);
+    const QString pasted = lines(20'000, 40); // some 800,000 characters
+    enter(sheet, Entry::Pasted, pasted);
+    QString expected = pasted;
+    expected.replace(u'\n', QChar::ParagraphSeparator);
+    QVERIFY(sheet->document()->toRawText() == u'a' + expected + u"f\u2029"_s);
+    QCOMPARE(sheet->textCursor().position(), 1 + pasted.size());
+
+    QTest::keyClick(sheet, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), "abc\r\ndef\r\n");
+    QVERIFY(!sheet->document()->isUndoAvailable());
+}
+
+MERNOT_WINDOW_TEST_MAIN(tst_SheetLimits)
+#include "tst_sheet_limits.moc"
