@@ -42,7 +42,7 @@ def median(samples):
 
 def longest_line():
     """The longest line a load takes, in bytes: store::MaxLoadedLineBytes."""
-    header = (Path(__file__).resolve().parent.parent / "store" / "notes_file.h").read_text()
+    header = (Path(__file__).resolve().parent.parent / "store" / "load_notes.h").read_text()
     return int(re.search(r"MaxLoadedLineBytes = ([0-9']+);", header)[1].replace("'", ""))
 
 
