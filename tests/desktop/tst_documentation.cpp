@@ -1,3 +1,4 @@
+#include "tests/desktop/documentation_pages.h"
 #include "tests/note_pad_fixture.h"
 #include "window/tmemo.h"
 
@@ -22,7 +23,7 @@ class tst_Documentation : public QObject {
 private slots:
     void manualPageListsTheProgramsOwnOptions();
     void readmeNamesOnlyRealOptions();
-    void manualPageListsEveryExitStatus();
+    void pagesListEveryExitStatus();
     void exitStatusesAreTheDocumentedOnes_data();
     void exitStatusesAreTheDocumentedOnes();
     void sheetHasTheUsualMenuForText();
@@ -33,39 +34,6 @@ namespace {
 // What the program is run with: its display settings, and what happens once it runs.
 enum class DisplayKind { None, Dead, Offscreen };
 enum class Then { Wait, Terminate };
-
-QString sourceFile(const QString& name)
-{
-    QFile file(QStringLiteral(MERNOT_SOURCE_DIR "/") + name);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
-// The lines of a manual page section, from its .SH line to the next one, with roff's
-// escaped hyphens as plain ones.
-QStringList manualSection(const QString& title)
-{
-    const QStringList lines = sourceFile("packaging/mernot.1").replace("\\-", "-").split(u'\n');
-    QStringList section;
-    bool inside = false;
-    for (const QString& line : lines) {
-        if (line.startsWith(".SH "))
-            inside = line.mid(4).remove(u'"') == title;
-        else if (inside)
-            section.append(line);
-    }
-    return section;
-}
-
-// The lines that follow .TP in a section: the tags of its list.
-QStringList taggedLines(const QStringList& section)
-{
-    QStringList tags;
-    for (qsizetype index = 1; index < section.size(); ++index) {
-        if (section[index - 1] == ".TP")
-            tags.append(section[index]);
-    }
-    return tags;
-}
 
 QSet<QString> optionsIn(const QString& text)
 {
@@ -113,6 +81,8 @@ bool catchesTermination(qint64 pid)
 
 } // namespace
 
+using namespace pages;
+
 // Every option the OPTIONS list names is one the usage lists, and the other way round.
 void tst_Documentation::manualPageListsTheProgramsOwnOptions()
 {
@@ -144,13 +114,20 @@ void tst_Documentation::readmeNamesOnlyRealOptions()
     QVERIFY(named > 0);
 }
 
-// The statuses the manual page lists are exactly the statuses the rows below show.
-void tst_Documentation::manualPageListsEveryExitStatus()
+// The statuses the pages list are exactly the statuses the rows below show.
+void tst_Documentation::pagesListEveryExitStatus()
 {
     QSet<int> listed;
     for (const QString& tag : taggedLines(manualSection("EXIT STATUS")))
         listed.insert(tag.section(u' ', 1).toInt());
     QCOMPARE(listed, QSet<int>({0, 1, 2}));
+    // The README's list, "- 0 when ...", names the same.
+    static const QRegularExpression item(QStringLiteral("^- (\\d+) when "),
+                                         QRegularExpression::MultilineOption);
+    QSet<int> inReadme;
+    for (const auto& match : item.globalMatch(sourceFile("README.md")))
+        inReadme.insert(match.captured(1).toInt());
+    QCOMPARE(inReadme, listed);
 }
 
 void tst_Documentation::exitStatusesAreTheDocumentedOnes_data()
