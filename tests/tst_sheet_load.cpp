@@ -54,6 +54,8 @@ class tst_SheetLoad : public QObject {
 private slots:
     void firstPaintShowsWhatStays_data();
     void firstPaintShowsWhatStays();
+    void firstViewLaysOutNoLineAboveIt_data();
+    void firstViewLaysOutNoLineAboveIt();
     void startsAsAWholeLoadWould_data();
     void startsAsAWholeLoadWould();
     void eventBeforeFirstPaintSeesWholeText_data();
@@ -87,6 +89,28 @@ void tst_SheetLoad::firstPaintShowsWhatStays()
     QVERIFY(!sheet->loadPending());
     QCOMPARE(sheet->document()->blockCount(), 1001);
     QCOMPARE(pad.grab(), first);
+}
+
+void tst_SheetLoad::firstViewLaysOutNoLineAboveIt_data()
+{
+    QTest::addColumn<QByteArray>("notes");
+    QTest::newRow("short lines") << manyLines();
+    QTest::newRow("lines that wrap") << wrappingLines(1000);
+}
+
+// Where the first view begins is found from the caret upwards: the lines it shows are laid out,
+// and at most the one just above them, where the search ends. Laying out lines above that,
+// which the first paint never shows, would only make the window slower to show its notes.
+void tst_SheetLoad::firstViewLaysOutNoLineAboveIt()
+{
+    QFETCH(QByteArray, notes);
+    NotePadFixture pad(notes, 1252, false);
+    TMemo* sheet = pad.controls().memo1;
+    QVERIFY(sheet->loadPending());
+    const QTextBlock top = sheet->cursorForPosition(QPoint(0, 0)).block();
+    QVERIFY(top.blockNumber() >= 2);
+    for (QTextBlock above = top.previous().previous(); above.isValid(); above = above.previous())
+        QCOMPARE(above.layout()->lineCount(), 0);
 }
 
 void tst_SheetLoad::startsAsAWholeLoadWould_data()

@@ -80,6 +80,10 @@ void TMemo::showEvent(QShowEvent* event)
     if (!shown_) {
         shown_ = true;
         setUpdatesEnabled(false);
+        // The scroll range, just set from the text laid out upwards from its end, ends at the
+        // page the caret's line closes. Looking for the caret from the first line instead
+        // would lay out up to two sheets' heights of lines that are never shown.
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         ensureCursorVisible();
         setUpdatesEnabled(true);
     }
