@@ -244,9 +244,8 @@ void TForm1::Image10MouseUp()
 {
     state_.ResetClicks = 0;
     Image10->move(6, 2);
-    Image10->copyPictureFrom(*Image5);
+    ApplyLook(Look::LookRunning);
     state_.AutoScroll = 1;
-    Image11->copyPictureFrom(*Image6);
 }
 
 void TForm1::Image11MouseDown()
@@ -258,9 +257,8 @@ void TForm1::Image11MouseUp()
 {
     state_.ResetClicks = 0;
     Image11->move(30, 2);
-    Image11->copyPictureFrom(*Image7);
+    ApplyLook(Look::LookStopped);
     state_.AutoScroll = 0;
-    Image10->copyPictureFrom(*Image4);
 }
 
 void TForm1::Image12MouseDown()
@@ -319,9 +317,8 @@ void TForm1::Image15MouseUp()
 {
     state_.ResetClicks = 0;
     Image15->move(105, 12);
-    Image11->copyPictureFrom(*Image7);
+    ApplyLook(Look::LookStopped);
     state_.AutoScroll = 0;
-    Image10->copyPictureFrom(*Image4);
     setSheetTop(SheetHome);
 }
 
