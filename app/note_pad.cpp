@@ -12,7 +12,7 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
     // window was closed, which ends without saving.
     , displayLoss_([this] {
         if (form_.isVisible())
-            shell_.saveIfChangedAndEnd(form_);
+            saveIfChangedAndEnd();
     })
 {
     application.installEventFilter(&mouseRouter_);
@@ -21,21 +21,20 @@ NotePad::NotePad(TApplication& application, const Clock& clock, const store::Cod
     // Closing the window through the window manager ends without saving; the end of the
     // session and a request to terminate save what changed, so typed notes are not lost.
     QObject::connect(&terminationSignals_, &TerminationSignals::received,
-                     [this] { shell_.saveIfChangedAndEnd(form_); });
+                     [this] { saveIfChangedAndEnd(); });
     // The session manager asks for the notes both at a checkpoint, after which the session
     // goes on, and before it ends, when the end may still be called off: neither ends the
     // program. A session manager that went away asks for nothing more: what changed is saved
     // as at a checkpoint, and the program goes on without it.
     QObject::connect(&application, &QGuiApplication::commitDataRequest, &form_,
-                     [this] { shell_.saveCheckpoint(form_); });
-    QObject::connect(&session_, &DesktopSession::managerLost, &form_,
-                     [this] { shell_.saveCheckpoint(form_); });
+                     [this] { saveCheckpoint(); });
+    QObject::connect(&session_, &DesktopSession::managerLost, &form_, [this] { saveCheckpoint(); });
     // The window manager's close hides the window before the event loop is asked to end;
     // a request to end while the window is shown, or before it ever was (the start-up
     // message still open), is the end of the session.
     QObject::connect(&application, &TApplication::quitRequested, &form_, [this] {
         if (form_.isVisible() || !shown_)
-            shell_.saveIfChangedAndEnd(form_);
+            saveIfChangedAndEnd();
     });
 }
 
@@ -56,6 +55,16 @@ void NotePad::start()
             Qt::SingleShotConnection);
     else
         saveOnEveryWayOut();
+}
+
+void NotePad::saveIfChangedAndEnd()
+{
+    shell_.saveIfChangedAndEnd([this] { return form_.sheetBytes(); });
+}
+
+void NotePad::saveCheckpoint()
+{
+    shell_.saveCheckpoint([this] { return form_.sheetBytes(); });
 }
 
 void NotePad::saveOnEveryWayOut()

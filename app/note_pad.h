@@ -31,8 +31,14 @@ public:
 
     TForm1& form() { return form_; }
     NoteWindowState& state() { return state_; }
-    NotesShell& shell() { return shell_; }
     const HintController& hints() const { return hints_; }
+
+    // The ways out that are not the window's own, each with the sheet's text as the notes
+    // file's bytes: the end of the session, a termination signal and the loss of the display
+    // save what changed and end the process; a session checkpoint and the loss of the
+    // session manager save what changed and go on (see NotesShell).
+    void saveIfChangedAndEnd();
+    void saveCheckpoint();
 
 private:
     // From here on something may have been typed: every way out that is not the user's own

@@ -3,7 +3,6 @@
 #include "app/error_report.h"
 #include "store/notes_error.h"
 #include "window/clock.h"
-#include "window/tform1.h"
 
 #include <cstdio>
 #include <exception>
@@ -45,20 +44,19 @@ void NotesShell::save(const std::string& bytes)
         std::fprintf(stderr, "mernot: %s\n", notice.c_str());
 }
 
-void NotesShell::CloseWithSave(TForm1& form)
+void NotesShell::CloseWithSave(const std::string& sheetBytes)
 {
-    form.ApplyLook(Look::LookClosing);
-    save(form.sheetBytes());
+    save(sheetBytes);
     endProcess_(0);
 }
 
-void NotesShell::saveIfChangedAndEnd(TForm1& form)
+void NotesShell::saveIfChangedAndEnd(const SheetReader& readSheet)
 {
     // Every error, running out of memory included: one that escaped would leave the program
     // running although it was asked to end.
     std::string bytes;
     try {
-        bytes = form.sheetBytes();
+        bytes = readSheet();
     } catch (const std::exception& error) {
         complain(error);
         endProcess_(1);
@@ -72,10 +70,10 @@ void NotesShell::saveIfChangedAndEnd(TForm1& form)
     endProcess_(1);
 }
 
-void NotesShell::saveCheckpoint(TForm1& form)
+void NotesShell::saveCheckpoint(const SheetReader& readSheet)
 {
     try {
-        saveIfChangedOrComplain(form.sheetBytes());
+        saveIfChangedOrComplain(readSheet());
     } catch (const std::exception& error) {
         complain(error);
     }

@@ -14,30 +14,33 @@ class NotesShell : public FormHost {
 public:
     // Ends the process at once with the given status; replaced in tests.
     using EndProcess = std::function<void(int status)>;
+    // Reads the sheet's text as the bytes of the notes file; may throw, running out of
+    // memory.
+    using SheetReader = std::function<std::string()>;
 
     // clock names the copies the saves keep in the state folder.
     NotesShell(const Clock& clock, EndProcess endProcess);
 
     void LoadNotes(std::string& lines) override;
-    // Shows the closing look, saves the sheet and ends the process with status 0. When the
-    // save fails the error propagates and the window stays open with the closing look.
-    void CloseWithSave(TForm1& form) override;
+    // Saves sheetBytes and ends the process with status 0. When the save fails the error
+    // propagates, and the window stays open.
+    void CloseWithSave(const std::string& sheetBytes) override;
 
     // Raises, to be reported as the load's errors are, what the load found of a save cut
     // short (a crash, a power cut) and where the notes from before it are. Nothing when
     // there was none.
     void reportUnfinishedSave() const;
 
-    // Ends the process when the session ends: saves first if the sheet differs from what
-    // was loaded or last saved, so an untouched file is never rewritten. Nobody is left to
-    // read a message box then, so a failed save goes to standard error, the sheet's text
-    // to a rescue copy in the state folder, which standard error names, and the process
-    // ends with status 1.
-    void saveIfChangedAndEnd(TForm1& form);
+    // Ends the process when the session ends: saves first if the sheet, as readSheet reads
+    // it, differs from what was loaded or last saved, so an untouched file is never
+    // rewritten. Nobody is left to read a message box then, so a failed read or save goes
+    // to standard error, the sheet's text to a rescue copy in the state folder, which
+    // standard error names, and the process ends with status 1.
+    void saveIfChangedAndEnd(const SheetReader& readSheet);
     // The session's checkpoint: saves as saveIfChangedAndEnd does and goes on. The session
     // manager waits for the answer, so a failure goes to standard error, not to a message
     // box; the sheet still counts as changed, and the next save tries again.
-    void saveCheckpoint(TForm1& form);
+    void saveCheckpoint(const SheetReader& readSheet);
 
 private:
     // Saves bytes unless the file holds them already. False, with the error on standard

@@ -74,7 +74,6 @@ public:
     TForm1& form() { return pad_->form(); }
     const FormControls& controls() const { return *controls_; }
     NoteWindowState& state() { return pad_->state(); }
-    NotesShell& shell() { return pad_->shell(); }
     const HintController& hints() const { return pad_->hints(); }
     QWindow* window() { return form().windowHandle(); }
 
@@ -82,6 +81,10 @@ public:
     // Where the program keeps what it cannot keep beside the notes.
     QString stateFolder() const { return stateDir_.filePath("mernot"); }
     QByteArray notesBytes() const;
+
+    // The note pad's ways out that are not the window's own (see NotePad).
+    void saveIfChangedAndEnd() { pad_->saveIfChangedAndEnd(); }
+    void saveCheckpoint() { pad_->saveCheckpoint(); }
 
     // Each report as "caption: text".
     QStringList Reports;

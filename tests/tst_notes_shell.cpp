@@ -85,8 +85,8 @@ void tst_NotesShell::failedSessionEndKeepsRescueCopy()
     const QString typed = "typed, and not to be lost";
     typeText(pad.controls().memo1, typed);
 
-    const QString said = QString::fromLocal8Bit(
-        standardErrorOf([&] { pad.shell().saveIfChangedAndEnd(pad.form()); }));
+    const QString said =
+        QString::fromLocal8Bit(standardErrorOf([&] { pad.saveIfChangedAndEnd(); }));
     QCOMPARE(pad.EndStatuses, QList<int>{1});
     const QString failure =
         "mernot: Cannot create file \"" + pad.notesPath() + "\". Is a directory\n";

@@ -116,7 +116,7 @@ void tst_SessionEnd::savesOnlyChangedSheet()
             QTest::keyClick(pad.controls().memo1, Qt::Key_Backspace);
     }
     QTest::qWait(20); // a rewrite would show as a later modification time
-    pad.shell().saveIfChangedAndEnd(pad.form());
+    pad.saveIfChangedAndEnd();
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), expectedFile);
     if (expectedFile == notes)
@@ -141,7 +141,7 @@ void tst_SessionEnd::failedSaveEndsWithError()
         QVERIFY(QDir().rmdir(pad.notesPath()));
         failingAllocationSize = size_t(typed.size()); // the bytes to save
     }
-    pad.shell().saveIfChangedAndEnd(pad.form());
+    pad.saveIfChangedAndEnd();
     QCOMPARE(failingAllocationSize.load(), size_t(0));
     QCOMPARE(pad.EndStatuses, QList<int>{1});
     QCOMPARE(QFileInfo(pad.notesPath()).isDir(), !outOfMemory);
@@ -152,17 +152,17 @@ void tst_SessionEnd::checkpointSavesAndGoesOn()
 {
     NotePadFixture pad("old\r\n");
     typeText(pad.controls().memo1, "new");
-    pad.shell().saveCheckpoint(pad.form());
+    pad.saveCheckpoint();
     QVERIFY(pad.EndStatuses.isEmpty());
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
 
     // The end of the session writes only what changed since.
     QVERIFY(QFile::remove(pad.notesPath()));
-    pad.shell().saveIfChangedAndEnd(pad.form());
+    pad.saveIfChangedAndEnd();
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QVERIFY(!QFile::exists(pad.notesPath()));
     typeText(pad.controls().memo1, "!");
-    pad.shell().saveIfChangedAndEnd(pad.form());
+    pad.saveIfChangedAndEnd();
     QCOMPARE(pad.EndStatuses, (QList<int>{0, 0}));
     QCOMPARE(pad.notesBytes(), "old\r\nnew!");
 }
@@ -235,7 +235,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
         file.write(writtenByOthers);
     }
     typeText(pad.controls().memo1, "typed");
-    const QByteArray said = standardErrorOf([&] { pad.shell().saveIfChangedAndEnd(pad.form()); });
+    const QByteArray said = standardErrorOf([&] { pad.saveIfChangedAndEnd(); });
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     QCOMPARE(pad.notesBytes(), loaded.value_or("") + "typed");
     const QString backup = pad.notesPath() + ".~1~";

@@ -226,7 +226,7 @@ void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText()
     const ino_t before = inodeOf(pad.notesPath());
     if (changed)
         QTest::keyClick(sheet, Qt::Key_X); // at the caret, past the lines shown first
-    pad.shell().saveIfChangedAndEnd(pad.form());
+    pad.saveIfChangedAndEnd();
     QCOMPARE(pad.EndStatuses, QList<int>{0});
     // A save replaces the file; an exact check leaves an untouched one alone.
     QCOMPARE(inodeOf(pad.notesPath()) != before, changed);

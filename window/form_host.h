@@ -2,8 +2,6 @@
 
 #include <string>
 
-class TForm1;
-
 // What the note window asks of the program around it: the notes file and the way out.
 class FormHost {
 public:
@@ -11,6 +9,7 @@ public:
     // Reads the notes into lines, each followed by LF alone; throws on failure, with the
     // whole lines read before it in lines.
     virtual void LoadNotes(std::string& lines) = 0;
-    // Saves the sheet and ends the program; throws, and returns, when the save fails.
-    virtual void CloseWithSave(TForm1& form) = 0;
+    // Saves sheetBytes, the sheet's text as the bytes of the notes file, and ends the
+    // program; throws, and returns, when the save fails.
+    virtual void CloseWithSave(const std::string& sheetBytes) = 0;
 };

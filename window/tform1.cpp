@@ -270,7 +270,9 @@ void TForm1::Image12MouseUp()
 {
     state_.ResetClicks = 0;
     Image12->move(54, 2);
-    host_.CloseWithSave(*this);
+    // Seen only when the save fails: a save that succeeds ends the program at once.
+    ApplyLook(Look::LookClosing);
+    host_.CloseWithSave(sheetBytes());
 }
 
 void TForm1::Image13MouseDown()

@@ -70,7 +70,7 @@ private:
     void Image11MouseDown();    // pushes the stop button
     void Image11MouseUp();      // stop: lights it, unlights play, stops auto-scroll
     void Image12MouseDown();    // pushes the minus (close) button
-    void Image12MouseUp();      // minus: asks the host to save the notes and end the program
+    void Image12MouseUp();      // minus: the closing look, then the host saves and ends
     void Image13MouseDown();    // pushes the name label
     void Image13MouseUp();      // name label: shows or hides the marquee strip
     void Image14MouseDown();    // pushes the reset glyph
