@@ -197,40 +197,53 @@ void tst_NoteWindow::movingSheetByOneLineShiftsTextByOneLine()
 
 void tst_NoteWindow::looks_data()
 {
-    QTest::addColumn<Look>("look");
+    QTest::addColumn<QString>("before"); // a button released first, so that the look changes
+    QTest::addColumn<QString>("button"); // the button whose release applies the look
     QTest::addColumn<QString>("image10");
     QTest::addColumn<QString>("image11");
     QTest::addColumn<QString>("image12");
 
-    QTest::newRow("stopped") << Look::LookStopped << "Image4"
+    QTest::newRow("stopped") << "Image10"
+                             << "Image11"
+                             << "Image4"
                              << "Image7"
                              << "Image8";
-    QTest::newRow("running") << Look::LookRunning << "Image5"
+    QTest::newRow("running") << QString() << "Image10"
+                             << "Image5"
                              << "Image6"
                              << "Image8";
-    QTest::newRow("closing") << Look::LookClosing << "Image4"
+    // Seen when the save fails, as it does here.
+    QTest::newRow("closing") << "Image10"
+                             << "Image12"
+                             << "Image4"
                              << "Image6"
                              << "Image9";
 }
 
 void tst_NoteWindow::looks()
 {
-    QFETCH(Look, look);
+    QFETCH(QString, before);
+    QFETCH(QString, button);
     QFETCH(QString, image10);
     QFETCH(QString, image11);
     QFETCH(QString, image12);
     NotePadFixture pad;
+    QFile::remove(pad.notesPath());
+    QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the file should be
     TForm1& form = pad.form();
     const FormControls& controls = pad.controls();
     const auto holder = [&](const QString& name) {
         return form.findChild<TImage*>(name);
     };
-    form.ApplyLook(look);
+    if (!before.isEmpty())
+        pad.click(form.findChild<PictureButton*>(before));
+    auto* applying = form.findChild<PictureButton*>(button);
+    pad.click(applying);
     QVERIFY(showsPictureOf(controls.Image10, holder(image10)));
     QVERIFY(showsPictureOf(controls.Image11, holder(image11)));
     QVERIFY(showsPictureOf(controls.Image12, holder(image12)));
     const QImage once = pad.grab();
-    form.ApplyLook(look);
+    pad.click(applying);
     QCOMPARE(pad.grab(), once);
     // The holders keep their own pictures.
     QVERIFY(showsPictureOf(controls.Image4, holder("Image4")));

@@ -47,8 +47,6 @@ public:
 
     // The window's creation handler: sets the speed to 1, then loads the notes into memo1.
     void FormCreate();
-    // Copies the look's holder pictures into Image10 to Image12.
-    void ApplyLook(Look look);
     // The sheet's text as the bytes of the notes file.
     std::string sheetBytes();
     // Whether FormCreate left lines of the notes to go into the sheet after the window's
@@ -80,6 +78,8 @@ private:
     void FormKeyDown(int key);  // sees every key first: keypad plus and minus set the speed
     void memo1KeyDown(int key); // the sheet's keys: Up, Down and Enter move it by a line
     void taTimer(); // every tick of ta: moves the auto-scrolling sheet and the credit line
+    // Copies the look's holder pictures into Image10 to Image12.
+    void ApplyLook(Look look);
 
     // The controls, in creation order, which is their stacking order: later ones lie on top.
     TImage* Image1;         // the background of the whole window, beneath everything
