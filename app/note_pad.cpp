@@ -3,10 +3,10 @@
 #include "app/tapplication.h"
 #include "window/handler_guard.h"
 
-NotePad::NotePad(TApplication& application, const Clock& clock, const store::CodePage& codePage,
-                 NotesShell::EndProcess endProcess)
+NotePad::NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
+                 const store::CodePage& codePage, NotesShell::EndProcess endProcess)
     : shell_(clock, std::move(endProcess))
-    , form_(state_, shell_, clock, codePage)
+    , form_(state, shell_, clock, codePage)
     , session_(application)
     // The window manager's close hides the window before the display can go: a hidden
     // window was closed, which ends without saving.

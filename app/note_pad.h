@@ -6,23 +6,24 @@
 #include "app/termination_signals.h"
 #include "window/hint_controller.h"
 #include "window/mouse_router.h"
-#include "window/note_window_state.h"
 #include "window/tform1.h"
 
 class Clock;
 class TApplication;
+struct NoteWindowState;
 
 namespace store {
 class CodePage;
 }
 
-// The whole note pad, wired together: the window and its state, the notes file, the
-// mouse routing and hints, the session, and the ways the program ends. Everything but the
-// event loop.
+// The whole note pad, wired together: the window, the notes file, the mouse routing and
+// hints, the session, and the ways the program ends. Everything but the event loop.
 class NotePad {
 public:
-    NotePad(TApplication& application, const Clock& clock, const store::CodePage& codePage,
-            NotesShell::EndProcess endProcess);
+    // state: the window's state, zeroed, which the window's handlers share for as long as
+    // the note pad lives.
+    NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
+            const store::CodePage& codePage, NotesShell::EndProcess endProcess);
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
     // once the sheet holds the whole of the notes, termination signals and the loss of the
@@ -30,8 +31,6 @@ public:
     void start();
 
     TForm1& form() { return form_; }
-    NoteWindowState& state() { return state_; }
-    const HintController& hints() const { return hints_; }
 
     // The ways out that are not the window's own, each with the sheet's text as the notes
     // file's bytes: the end of the session, a termination signal and the loss of the display
@@ -45,7 +44,6 @@ private:
     // saves what changed first.
     void saveOnEveryWayOut();
 
-    NoteWindowState state_;
     NotesShell shell_;
     TForm1 form_;
     // Declared after the form, so they are gone before it: tearing the form down

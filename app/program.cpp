@@ -11,6 +11,7 @@
 #include "store/code_page.h"
 #include "window/button_accessibility.h"
 #include "window/clock.h"
+#include "window/note_window_state.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -29,8 +30,9 @@ int runNotePad(int argc, char** argv)
     integrateWithDesktop();
     installPictureButtonAccessibility();
     const SystemClock clock;
+    NoteWindowState state;
     // The close button ends the process at once: nothing of the window needs tearing down.
-    NotePad notePad(application, clock, store::CodePage::system(),
+    NotePad notePad(application, state, clock, store::CodePage::system(),
                     [](int status) { std::_Exit(status); });
     notePad.start();
     application.exec();

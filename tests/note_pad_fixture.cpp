@@ -6,8 +6,10 @@
 #include "window/timage.h"
 #include "window/tmemo.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -25,6 +27,17 @@ template <typename Control> Control* controlOf(const TForm1& form, const char* n
     if (!control)
         qFatal("The note window has no control %s", name);
     return control;
+}
+
+// The hint the application shows, if it shows one: a window of its own.
+const QLabel* shownHintLabel()
+{
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        const auto* label = qobject_cast<const QLabel*>(window);
+        if (label && label->objectName() == QLatin1String("hint") && label->isVisible())
+            return label;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -69,7 +82,7 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
     application().setReporter([this](const QString& text, const QString& caption) {
         Reports.append(caption + ": " + text);
     });
-    pad_ = std::make_unique<NotePad>(application(), Clock, codePage_,
+    pad_ = std::make_unique<NotePad>(application(), state_, Clock, codePage_,
                                      [this](int status) { EndStatuses.append(status); });
     controls_ = std::make_unique<FormControls>(pad_->form());
     pad_->start();
@@ -88,6 +101,18 @@ QByteArray NotePadFixture::notesBytes() const
 {
     QFile file(notesPath());
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<no file>");
+}
+
+QString NotePadFixture::shownHint() const
+{
+    const QLabel* hint = shownHintLabel();
+    return hint ? hint->text() : QString();
+}
+
+QRect NotePadFixture::shownHintGeometry() const
+{
+    const QLabel* hint = shownHintLabel();
+    return hint ? hint->geometry() : QRect();
 }
 
 void NotePadFixture::effectiveTick()

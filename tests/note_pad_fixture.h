@@ -3,6 +3,7 @@
 #include "app/note_pad.h"
 #include "store/code_page.h"
 #include "window/clock.h"
+#include "window/note_window_state.h"
 
 #include <QByteArray>
 #include <QImage>
@@ -73,8 +74,11 @@ public:
 
     TForm1& form() { return pad_->form(); }
     const FormControls& controls() const { return *controls_; }
-    NoteWindowState& state() { return pad_->state(); }
-    const HintController& hints() const { return pad_->hints(); }
+    NoteWindowState& state() { return state_; }
+    // The hint on screen, or an empty string; where it lies, in global coordinates, or an
+    // empty rectangle.
+    QString shownHint() const;
+    QRect shownHintGeometry() const;
     QWindow* window() { return form().windowHandle(); }
 
     QString notesPath() const { return dir_.filePath("Mernot.dat"); }
@@ -112,6 +116,7 @@ private:
     QTemporaryDir stateDir_;
     QString previousFolder_;
     store::CodePage codePage_;
+    NoteWindowState state_;
     std::unique_ptr<NotePad> pad_;
     std::unique_ptr<FormControls> controls_;
 };

@@ -149,7 +149,8 @@ void tst_NotesShell::startTellsOfUnfinishedSave()
     TestClock clock;
     const store::CodePage codePage(1252);
     {
-        NotePad pad(application(), clock, codePage, [](int) {});
+        NoteWindowState state;
+        NotePad pad(application(), state, clock, codePage, [](int) {});
         pad.start();
     }
     QDir::setCurrent(previousFolder);

@@ -252,12 +252,12 @@ void tst_PictureButtons::hintShowsAfterRestAndHidesOnKey()
     NotePadFixture pad;
     const FormControls& form = pad.controls();
     QTest::mouseMove(pad.window(), centreOf(form.Image11));
-    QCOMPARE(pad.hints().shownHint(), QString()); // not before the pointer has rested
-    QTRY_COMPARE(pad.hints().shownHint(), form.Image11->hint());
+    QCOMPARE(pad.shownHint(), QString()); // not before the pointer has rested
+    QTRY_COMPARE(pad.shownHint(), form.Image11->hint());
     QTest::keyClick(pad.window(), Qt::Key_A);
-    QCOMPARE(pad.hints().shownHint(), QString());
+    QCOMPARE(pad.shownHint(), QString());
     QTest::qWait(HintController::ShowDelayMs + 200);
-    QCOMPARE(pad.hints().shownHint(), QString()); // not again while over the same button
+    QCOMPARE(pad.shownHint(), QString()); // not again while over the same button
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_PictureButtons)

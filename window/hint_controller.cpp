@@ -40,6 +40,7 @@ HintController::HintController(QObject* parent)
     label_->setFrameStyle(QFrame::Box | QFrame::Plain);
     label_->setMargin(2);
     label_->setAutoFillBackground(true);
+    label_->setObjectName(QStringLiteral("hint"));
     showTimer_.setSingleShot(true);
     showTimer_.setInterval(ShowDelayMs);
     hideTimer_.setSingleShot(true);
@@ -51,16 +52,6 @@ HintController::HintController(QObject* parent)
 HintController::~HintController()
 {
     delete label_;
-}
-
-QString HintController::shownHint() const
-{
-    return label_->isVisible() ? label_->text() : QString();
-}
-
-QRect HintController::shownHintGeometry() const
-{
-    return label_->isVisible() ? label_->geometry() : QRect();
 }
 
 QPoint HintController::placeHint(QPoint pointer, QSize hint, const QRect& area)

@@ -21,13 +21,9 @@ public:
     static constexpr int ShowDelayMs = 500;
     static constexpr int ShowTimeMs = 2500;
 
+    // The hint is a window of its own, named "hint" (its object name).
     explicit HintController(QObject* parent = nullptr);
     ~HintController() override;
-
-    // The hint on screen, or an empty string.
-    QString shownHint() const;
-    // Where the hint on screen lies, in global coordinates; empty when none shows.
-    QRect shownHintGeometry() const;
 
     // Where a hint of the given size goes for the pointer at pointer, placed as tooltips
     // are: below the pointer; above it where that would leave the area at the bottom, to

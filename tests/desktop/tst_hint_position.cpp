@@ -58,8 +58,8 @@ void tst_HintPosition::hintStaysOnScreenInEveryCorner()
     QVERIFY(hovered);
 
     QTest::mouseMove(pad.window(), centreOf(hovered));
-    QTRY_COMPARE(pad.hints().shownHint(), hovered->hint());
-    const QRect hint = pad.hints().shownHintGeometry();
+    QTRY_COMPARE(pad.shownHint(), hovered->hint());
+    const QRect hint = pad.shownHintGeometry();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY2(screen.contains(hint), qPrintable(QStringLiteral("hint at %1,%2 %3x%4")
                                                    .arg(hint.x())
