@@ -80,10 +80,10 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
             file.write(*notes);
     }
     application().setReporter([this](const QString& text, const QString& caption) {
-        Reports.append(caption + ": " + text);
+        reports_.append(caption + ": " + text);
     });
-    pad_ = std::make_unique<NotePad>(application(), state_, Clock, codePage_,
-                                     [this](int status) { EndStatuses.append(status); });
+    pad_ = std::make_unique<NotePad>(application(), state_, clock_, codePage_,
+                                     [this](int status) { endStatuses_.append(status); });
     controls_ = std::make_unique<FormControls>(pad_->form());
     pad_->start();
     // Tests that depend on the keyboard focus then fail on their own assertions.
@@ -117,7 +117,7 @@ QRect NotePadFixture::shownHintGeometry() const
 
 void NotePadFixture::effectiveTick()
 {
-    Clock.Millisecond = (state().LastTickMsec + 1) % 1000;
+    clock_.setMillisecond((state().LastTickMsec + 1) % 1000);
     tick();
 }
 

@@ -20,13 +20,17 @@ class QTimer;
 class TImage;
 class TMemo;
 
-// A clock whose millisecond part and wall-clock time the test sets.
+// A clock whose millisecond part the test sets, and whose wall-clock time stays at 9 o'clock
+// on 17 May 2024.
 class TestClock : public Clock {
 public:
-    int millisecondOfSecond() const override { return Millisecond; }
-    std::chrono::system_clock::time_point now() const override { return Now; }
-    int Millisecond = 0;
-    std::chrono::system_clock::time_point Now =
+    int millisecondOfSecond() const override { return millisecond_; }
+    std::chrono::system_clock::time_point now() const override { return now_; }
+    void setMillisecond(int millisecond) { millisecond_ = millisecond; }
+
+private:
+    int millisecond_ = 0;
+    std::chrono::system_clock::time_point now_ =
         std::chrono::sys_days(std::chrono::year(2024) / 5 / 17) + std::chrono::hours(9);
 };
 
@@ -90,11 +94,12 @@ public:
     void saveIfChangedAndEnd() { pad_->saveIfChangedAndEnd(); }
     void saveCheckpoint() { pad_->saveCheckpoint(); }
 
-    // Each report as "caption: text".
-    QStringList Reports;
+    // Each report as "caption: text", and forgetting those made so far.
+    const QStringList& reports() const { return reports_; }
+    void forgetReports() { reports_.clear(); }
     // The statuses the program asked to end with.
-    QList<int> EndStatuses;
-    TestClock Clock;
+    const QList<int>& endStatuses() const { return endStatuses_; }
+    TestClock& clock() { return clock_; }
 
     // One tick of the window's timer, at the clock's current millisecond.
     void tick();
@@ -117,6 +122,9 @@ private:
     QString previousFolder_;
     store::CodePage codePage_;
     NoteWindowState state_;
+    QStringList reports_;
+    QList<int> endStatuses_;
+    TestClock clock_;
     std::unique_ptr<NotePad> pad_;
     std::unique_ptr<FormControls> controls_;
 };

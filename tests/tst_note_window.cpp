@@ -138,7 +138,7 @@ void tst_NoteWindow::startsStoppedWithSheetFocused()
     QCOMPARE(QApplication::focusWidget(), form.memo1);
     QCOMPARE(form.memo1->textCursor().position(), QString("first\nsecond\n").size());
     QVERIFY(!form.memo1->textCursor().hasSelection());
-    QVERIFY(pad.Reports.isEmpty());
+    QVERIFY(pad.reports().isEmpty());
 }
 
 void tst_NoteWindow::stripsCoverTheSheet()
@@ -253,7 +253,7 @@ void tst_NoteWindow::reportsMissingFileBeforeShowing()
 {
     NotePadFixture pad(std::nullopt);
     const QString title = QGuiApplication::applicationDisplayName();
-    QCOMPARE(pad.Reports, QStringList{title + ": File not found."});
+    QCOMPARE(pad.reports(), QStringList{title + ": File not found."});
     QVERIFY(pad.form().isVisible());
     QCOMPARE(pad.controls().memo1->document()->characterCount(), 1); // empty
     QCOMPARE(pad.state().ScrollSpeed, 1);
@@ -279,8 +279,8 @@ void tst_NoteWindow::closeWithSaveWritesAndEnds()
     QTest::keyClicks(pad.controls().memo1, "added");
     pad.click(pad.controls().Image12);
     QCOMPARE(pad.notesBytes(), "kept\r\nadded");
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
-    QVERIFY(pad.Reports.isEmpty());
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
+    QVERIFY(pad.reports().isEmpty());
 }
 
 void tst_NoteWindow::failedCloseKeepsRunningWithClosingLook()
@@ -291,10 +291,10 @@ void tst_NoteWindow::failedCloseKeepsRunningWithClosingLook()
     pad.click(pad.controls().Image12);
     TForm1& form = pad.form();
     const FormControls& controls = pad.controls();
-    QCOMPARE(pad.Reports,
+    QCOMPARE(pad.reports(),
              QStringList{QGuiApplication::applicationDisplayName() + ": Cannot create file \"" +
                          pad.notesPath() + "\". Is a directory."});
-    QVERIFY(pad.EndStatuses.isEmpty());
+    QVERIFY(pad.endStatuses().isEmpty());
     QVERIFY(showsPictureOf(controls.Image10, controls.Image4));
     QVERIFY(showsPictureOf(controls.Image11, controls.Image6));
     QVERIFY(showsPictureOf(controls.Image12, controls.Image9));

@@ -87,7 +87,7 @@ void tst_NotesShell::failedSessionEndKeepsRescueCopy()
 
     const QString said =
         QString::fromLocal8Bit(standardErrorOf([&] { pad.saveIfChangedAndEnd(); }));
-    QCOMPARE(pad.EndStatuses, QList<int>{1});
+    QCOMPARE(pad.endStatuses(), QList<int>{1});
     const QString failure =
         "mernot: Cannot create file \"" + pad.notesPath() + "\". Is a directory\n";
     if (!stateFolderUsable) {

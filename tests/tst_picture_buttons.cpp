@@ -62,7 +62,7 @@ void tst_PictureButtons::pressPushesButtonOnly()
     QCOMPARE(pad.state().ResetClicks, 1);
     QCOMPARE(pad.state().AutoScroll, 0);
     QCOMPARE(pad.state().MarqueeOn, 0);
-    QVERIFY(pad.EndStatuses.isEmpty());
+    QVERIFY(pad.endStatuses().isEmpty());
     // Never released: it stays pushed.
     QTest::qWait(50);
     QCOMPARE(pressed->pos(), pressedPlace);

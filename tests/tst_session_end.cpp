@@ -117,7 +117,7 @@ void tst_SessionEnd::savesOnlyChangedSheet()
     }
     QTest::qWait(20); // a rewrite would show as a later modification time
     pad.saveIfChangedAndEnd();
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), expectedFile);
     if (expectedFile == notes)
         QCOMPARE(QFileInfo(pad.notesPath()).lastModified(), modified);
@@ -143,7 +143,7 @@ void tst_SessionEnd::failedSaveEndsWithError()
     }
     pad.saveIfChangedAndEnd();
     QCOMPARE(failingAllocationSize.load(), size_t(0));
-    QCOMPARE(pad.EndStatuses, QList<int>{1});
+    QCOMPARE(pad.endStatuses(), QList<int>{1});
     QCOMPARE(QFileInfo(pad.notesPath()).isDir(), !outOfMemory);
     QCOMPARE(QFileInfo::exists(pad.notesPath()), !outOfMemory);
 }
@@ -153,17 +153,17 @@ void tst_SessionEnd::checkpointSavesAndGoesOn()
     NotePadFixture pad("old\r\n");
     typeText(pad.controls().memo1, "new");
     pad.saveCheckpoint();
-    QVERIFY(pad.EndStatuses.isEmpty());
+    QVERIFY(pad.endStatuses().isEmpty());
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
 
     // The end of the session writes only what changed since.
     QVERIFY(QFile::remove(pad.notesPath()));
     pad.saveIfChangedAndEnd();
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     QVERIFY(!QFile::exists(pad.notesPath()));
     typeText(pad.controls().memo1, "!");
     pad.saveIfChangedAndEnd();
-    QCOMPARE(pad.EndStatuses, (QList<int>{0, 0}));
+    QCOMPARE(pad.endStatuses(), (QList<int>{0, 0}));
     QCOMPARE(pad.notesBytes(), "old\r\nnew!");
 }
 
@@ -188,7 +188,7 @@ void tst_SessionEnd::quitWithWindowShownSavesAndEnds()
     if (windowClosedFirst)
         QVERIFY(pad.form().close());
     emit static_cast<TApplication*>(QCoreApplication::instance())->quitRequested();
-    QCOMPARE(pad.EndStatuses, endStatuses);
+    QCOMPARE(pad.endStatuses(), endStatuses);
     QCOMPARE(pad.notesBytes(), expectedFile);
 }
 
@@ -206,7 +206,7 @@ void tst_SessionEnd::terminationSignalSaves()
     NotePadFixture pad("old\r\n");
     typeText(pad.controls().memo1, "new");
     std::raise(signalNumber);
-    QTRY_COMPARE(pad.EndStatuses, QList<int>{0});
+    QTRY_COMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), "old\r\nnew");
 }
 
@@ -227,7 +227,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
     QFETCH(std::optional<QByteArray>, loaded);
     QFETCH(QByteArray, writtenByOthers);
     NotePadFixture pad(loaded);
-    pad.Reports.clear();
+    pad.forgetReports();
     if (!writtenByOthers.isEmpty()) {
         QTest::qWait(20); // a later modification time, on any clock granularity
         QFile file(pad.notesPath());
@@ -236,7 +236,7 @@ void tst_SessionEnd::keepsTextWrittenByOthers()
     }
     typeText(pad.controls().memo1, "typed");
     const QByteArray said = standardErrorOf([&] { pad.saveIfChangedAndEnd(); });
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), loaded.value_or("") + "typed");
     const QString backup = pad.notesPath() + ".~1~";
     QCOMPARE(QFileInfo::exists(backup), !writtenByOthers.isEmpty());
@@ -294,7 +294,7 @@ void tst_SessionEnd::lostDisplaySavesAndEnds()
         QVERIFY(pad.form().close());
     QTest::ignoreMessage(QtWarningMsg, qPrintable(report)); // still reported, as before
     qWarning("%s", qPrintable(report));
-    QCOMPARE(pad.EndStatuses, endStatuses);
+    QCOMPARE(pad.endStatuses(), endStatuses);
     QCOMPARE(pad.notesBytes(), expectedFile);
 }
 
@@ -310,7 +310,7 @@ void tst_SessionEnd::waysOutSaveOnlyOnceSheetIsFilled()
     QVERIFY(pad.controls().memo1->loadPending());
     QTest::ignoreMessage(QtWarningMsg, LostDisplay);
     qWarning("%s", LostDisplay);
-    QVERIFY(pad.EndStatuses.isEmpty()); // the toolkit ends the program, writing nothing
+    QVERIFY(pad.endStatuses().isEmpty()); // the toolkit ends the program, writing nothing
 
     QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
     QTRY_VERIFY(!pad.controls().memo1->loadPending());
@@ -318,7 +318,7 @@ void tst_SessionEnd::waysOutSaveOnlyOnceSheetIsFilled()
     typeText(pad.controls().memo1, "!");
     QTest::ignoreMessage(QtWarningMsg, LostDisplay);
     qWarning("%s", LostDisplay);
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), many + "!");
 }
 

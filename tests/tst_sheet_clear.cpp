@@ -93,7 +93,7 @@ void tst_SheetClear::undoneClearSavesText()
     pad.click(form.Image14);
     QCOMPARE(sheetBytes(form.memo1), notes);
     pad.click(form.Image12);
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), notes);
 }
 

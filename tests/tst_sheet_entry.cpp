@@ -139,7 +139,7 @@ void tst_SheetEntry::enteredTextComesBackAsShown()
         enter(sheet, entry, input);
         shown = rawText(sheet);
         written = saveAndEnd(pad);
-        QCOMPARE(pad.EndStatuses, QList<int>{0});
+        QCOMPARE(pad.endStatuses(), QList<int>{0});
     }
     QCOMPARE(written, saved);
 

@@ -140,13 +140,13 @@ void tst_SheetLimits::entryWithinLimits()
         expected.replace(start, length, QString(entered).replace(u'\n', QChar::ParagraphSeparator));
         QVERIFY(sheet->document()->toRawText() == expected); // too long to print
         QCoreApplication::processEvents();
-        QCOMPARE(pad.Reports, QStringList());
+        QCOMPARE(pad.reports(), QStringList());
         return;
     }
     QVERIFY(sheet->document()->toRawText() == before);
     const QString action = entry == Entry::Pasted ? "pasted" : "dropped";
-    QTRY_COMPARE(pad.Reports, QStringList{QGuiApplication::applicationDisplayName() +
-                                          ": Nothing was " + action + ": " + refusal + "."});
+    QTRY_COMPARE(pad.reports(), QStringList{QGuiApplication::applicationDisplayName() +
+                                            ": Nothing was " + action + ": " + refusal + "."});
     QVERIFY(sheet->document()->toRawText() == before);
     if (entry == Entry::Pasted)
         QVERIFY(QGuiApplication::clipboard()->text() == entered);

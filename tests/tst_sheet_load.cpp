@@ -206,7 +206,7 @@ void tst_SheetLoad::closeButtonBeforeFirstPaintSavesWholeText()
     NotePadFixture pad(manyLines(), 1252, false);
     QVERIFY(pad.controls().memo1->loadPending());
     pad.click(pad.controls().Image12);
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), manyLines());
 }
 
@@ -227,7 +227,7 @@ void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText()
     if (changed)
         QTest::keyClick(sheet, Qt::Key_X); // at the caret, past the lines shown first
     pad.saveIfChangedAndEnd();
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     // A save replaces the file; an exact check leaves an untouched one alone.
     QCOMPARE(inodeOf(pad.notesPath()) != before, changed);
     QCOMPARE(pad.notesBytes(), changed ? manyLines() + "x" : manyLines());
@@ -240,7 +240,7 @@ void tst_SheetLoad::terminationSignalBeforeFirstPaintSavesWholeText()
     QVERIFY(sheet->loadPending());
     QTest::keyClick(sheet, Qt::Key_Y);
     std::raise(SIGTERM);
-    QTRY_COMPARE(pad.EndStatuses, QList<int>{0});
+    QTRY_COMPARE(pad.endStatuses(), QList<int>{0});
     QCOMPARE(pad.notesBytes(), manyLines() + "y");
 }
 

@@ -109,7 +109,7 @@ void tst_SheetPasteEnd::pasteAfterRequestPutsNothingIn()
     sheet->paste();
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), "kept\r\n");
     QCoreApplication::processEvents();
-    QVERIFY(pad.Reports.isEmpty());
+    QVERIFY(pad.reports().isEmpty());
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetPasteEnd)

@@ -41,7 +41,7 @@ void tst_Ticker::onlyNewMillisecondsCount()
     NotePadFixture pad;
     pad.state().AutoScroll = 1;
     for (int millisecond : milliseconds) {
-        pad.Clock.Millisecond = millisecond;
+        pad.clock().setMillisecond(millisecond);
         pad.tick();
     }
     QCOMPARE(pad.controls().memo1->y(), expectedTop);
@@ -137,7 +137,7 @@ void tst_Ticker::idleTickOnlyRecordsTime()
     NotePadFixture pad;
     const FormControls& form = pad.controls();
     const QImage before = pad.grab();
-    pad.Clock.Millisecond = 777;
+    pad.clock().setMillisecond(777);
     pad.tick();
     QCOMPARE(pad.state().LastTickMsec, 777);
     QCOMPARE(QApplication::focusWidget(), form.memo1);

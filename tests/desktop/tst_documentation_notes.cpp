@@ -187,11 +187,11 @@ void tst_DocumentationNotes::numberedCopiesAreNamedAsThePagesSay()
     NotePadFixture pad(dos);
     const QString folder = QFileInfo(pad.notesPath()).path();
     const QByteArray first = standardErrorOf([&] { pad.click(pad.controls().Image12); });
-    QCOMPARE(pad.EndStatuses, QList<int>{0});
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
     // Another program writes the file after that save.
     writeBytes(pad.notesPath(), "written by another program\r\n");
     const QByteArray second = standardErrorOf([&] { pad.click(pad.controls().Image12); });
-    QCOMPARE(pad.EndStatuses, (QList<int>{0, 0}));
+    QCOMPARE(pad.endStatuses(), (QList<int>{0, 0}));
 
     QCOMPARE(filesIn(folder), (QStringList{"Mernot.dat", named[0], named[1]}));
     QCOMPARE(readBytes(folder + "/" + named[0]), dos);
@@ -274,12 +274,12 @@ void tst_DocumentationNotes::stateFolderKeepsWhatThePagesSay()
     const QByteArray said = standardErrorOf([&] {
         if (kept == "rescue") {
             std::raise(SIGTERM); // as the end of the session or the X server's loss would
-            QTRY_COMPARE(pad.EndStatuses, QList<int>{1});
+            QTRY_COMPARE(pad.endStatuses(), QList<int>{1});
         } else {
             pad.click(pad.controls().Image12);
         }
     });
-    QCOMPARE(pad.EndStatuses, QList<int>{kept == "rescue" ? 1 : 0});
+    QCOMPARE(pad.endStatuses(), QList<int>{kept == "rescue" ? 1 : 0});
     QCOMPARE(permissionsOf(stateFolder), mode_t(0700));
     const QStringList inState = filesIn(stateFolder);
     QCOMPARE(inState.size(), 1);
