@@ -13,7 +13,7 @@
 
 #include "store/code_page.h"
 #include "store/line_splitter.h"
-#include "window/entry_filter.h"
+#include "window/sheet_format.h"
 
 #include <QString>
 

@@ -102,4 +102,14 @@ size_t endOfFirstLines(std::string_view text, size_t count)
     return end;
 }
 
+size_t startOfLastLines(std::string_view text, size_t count)
+{
+    size_t start = text.size();
+    for (; count > 0 && start > 0; --count) {
+        const size_t lineBreak = start >= 2 ? text.rfind(LF, start - 2) : std::string_view::npos;
+        start = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
+    }
+    return start;
+}
+
 } // namespace store

@@ -41,4 +41,8 @@ private:
 // in LF; the size of text when it holds no more lines.
 size_t endOfFirstLines(std::string_view text, size_t count);
 
+// Where the last count lines of text begin, in text whose every line ends in LF; 0 when it
+// holds no more lines.
+size_t startOfLastLines(std::string_view text, size_t count);
+
 } // namespace store

@@ -30,6 +30,8 @@ class tst_LineSplitter : public QObject {
 private slots:
     void splitsLines_data();
     void splitsLines();
+    void findsFirstAndLastLines_data();
+    void findsFirstAndLastLines();
 };
 
 void tst_LineSplitter::splitsLines_data()
@@ -79,6 +81,36 @@ void tst_LineSplitter::splitsLines()
         QCOMPARE(split.lines, lines);
         QCOMPARE(split.lineCount, size_t(lines.count('\n')));
     }
+}
+
+// Where the first and the last lines of loaded lines lie: a load stops after the first lines
+// it may take, and the sheet takes the last lines first.
+void tst_LineSplitter::findsFirstAndLastLines_data()
+{
+    QTest::addColumn<QByteArray>("lines"); // each ended by LF alone
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("endOfFirst");
+    QTest::addColumn<int>("startOfLast");
+
+    const QByteArray three("a\nbb\nccc\n");
+    QTest::newRow("none of three") << three << 0 << 0 << 9;
+    QTest::newRow("one of three") << three << 1 << 2 << 5;
+    QTest::newRow("two of three") << three << 2 << 5 << 2;
+    QTest::newRow("all three") << three << 3 << 9 << 0;
+    QTest::newRow("more than there are") << three << 4 << 9 << 0;
+    QTest::newRow("empty lines") << QByteArray("\n\n") << 1 << 1 << 1;
+    QTest::newRow("no lines") << QByteArray() << 1 << 0 << 0;
+}
+
+void tst_LineSplitter::findsFirstAndLastLines()
+{
+    QFETCH(QByteArray, lines);
+    QFETCH(int, count);
+    QFETCH(int, endOfFirst);
+    QFETCH(int, startOfLast);
+    const std::string_view text(lines.constData(), size_t(lines.size()));
+    QCOMPARE(store::endOfFirstLines(text, size_t(count)), size_t(endOfFirst));
+    QCOMPARE(store::startOfLastLines(text, size_t(count)), size_t(startOfLast));
 }
 
 QTEST_APPLESS_MAIN(tst_LineSplitter)

@@ -1,8 +1,8 @@
 #include "tests/note_pad_fixture.h"
 
 #include "store/end_request.h"
-#include "window/entry_filter.h"
 #include "window/entry_limits.h"
+#include "window/sheet_format.h"
 #include "window/tmemo.h"
 
 #include <QClipboard>

@@ -1,10 +1,11 @@
 #include "window/tmemo.h"
 
-#include "store/code_page.h"
 #include "store/end_request.h"
-#include "window/entry_filter.h"
+#include "store/line_splitter.h"
+#include "store/text_format.h"
 #include "window/entry_limits.h"
 #include "window/handler_guard.h"
+#include "window/sheet_format.h"
 
 #include <QKeyEvent>
 #include <QMimeData>
@@ -31,31 +32,6 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     setPalette(colours);
 }
 
-namespace {
-
-QString decode(std::string_view bytes, const store::CodePage& codePage)
-{
-    QString text(qsizetype(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
-    for (const char byte : bytes)
-        *out++ = QChar(codePage.toUnicode(static_cast<unsigned char>(byte)));
-    return text;
-}
-
-// Where the last count lines of text begin, in text whose every line ends in LF; 0 when it
-// holds no more lines.
-size_t startOfLastLines(std::string_view text, size_t count)
-{
-    size_t start = text.size();
-    for (; count > 0 && start > 0; --count) {
-        const size_t lineBreak = start >= 2 ? text.rfind('\n', start - 2) : std::string_view::npos;
-        start = lineBreak == std::string_view::npos ? 0 : lineBreak + 1;
-    }
-    return start;
-}
-
-} // namespace
-
 void TMemo::setLoadedLines(std::string lines)
 {
     // With the caret after the last line, the sheet shows the page whose bottom line holds the
@@ -63,8 +39,8 @@ void TMemo::setLoadedLines(std::string lines)
     // laid out. Every line is at least one font height tall; one line more than fill that
     // height covers a line cut at the top, another any rounding.
     const int page = height() / std::max(1, fontMetrics().height()) + 2;
-    const size_t split = startOfLastLines(lines, size_t(page));
-    setPlainText(decode(std::string_view(lines).substr(split), codePage_));
+    const size_t split = store::startOfLastLines(lines, size_t(page));
+    setPlainText(decodeLoadedLines(std::string_view(lines).substr(split), codePage_));
     moveCursor(QTextCursor::End);
     pending_ = split == 0 ? std::string() : std::move(lines);
     pendingEnd_ = split;
@@ -99,11 +75,11 @@ void TMemo::finishLoad()
     const int topLine = verticalScrollBar()->value() - top.firstLineNumber();
     const auto earlier = std::string_view(pending_).substr(0, pendingEnd_);
     const auto shownBlock =
-        top.blockNumber() + int(std::count(earlier.begin(), earlier.end(), '\n'));
+        top.blockNumber() + int(std::count(earlier.begin(), earlier.end(), store::LF));
     setUpdatesEnabled(false);
     QTextDocument& sheet = *document();
     sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
-    QTextCursor(&sheet).insertText(decode(earlier, codePage_));
+    QTextCursor(&sheet).insertText(decodeLoadedLines(earlier, codePage_));
     sheet.setUndoRedoEnabled(true);
     sheet.setModified(false);
     pending_ = std::string();
