@@ -1,5 +1,6 @@
 #include "tests/note_pad_fixture.h"
 
+#include "store/load_notes.h"
 #include "window/picture_button.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
@@ -262,14 +263,10 @@ void tst_NoteWindow::reportsMissingFileBeforeShowing()
 
 void tst_NoteWindow::keepsLinesReadBeforeFailure()
 {
-    NotePadFixture pad;
+    // The load stops with an error before a line longer than it reads.
+    NotePadFixture pad("read\r\nbefore\r\n" + QByteArray(store::MaxLoadedLineBytes + 1, 'x'));
     TMemo* sheet = pad.controls().memo1;
-    try {
-        SheetFiller filler(*sheet);
-        filler.lines() = "read\nbefore\n";
-        throw std::runtime_error("read failed");
-    } catch (const std::runtime_error&) {
-    }
+    QCOMPARE(pad.reports().size(), 1);
     QCOMPARE(sheet->bytes(), "read\r\nbefore\r\n");
 }
 

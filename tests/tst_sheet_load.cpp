@@ -1,5 +1,6 @@
 #include "note_pad_fixture.h"
 
+#include "store/load_notes.h"
 #include "window/picture_button.h"
 #include "window/tmemo.h"
 
@@ -262,15 +263,10 @@ void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
 
 void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
 {
-    NotePadFixture pad;
+    // The load stops with an error before a line longer than it reads.
+    NotePadFixture pad(manyLines() + QByteArray(store::MaxLoadedLineBytes + 1, 'x'), 1252, false);
     TMemo* sheet = pad.controls().memo1;
-    try {
-        SheetFiller filler(*sheet);
-        for (int i = 1; i <= 1000; ++i)
-            filler.lines() += "line " + std::to_string(i) + '\n';
-        throw std::runtime_error("read failed");
-    } catch (const std::runtime_error&) {
-    }
+    QCOMPARE(pad.reports().size(), 1);
     // The report that follows runs an event loop of its own: the sheet is whole before it.
     QVERIFY(!sheet->loadPending());
     QCOMPARE(sheet->document()->blockCount(), 1001);

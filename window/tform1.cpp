@@ -181,10 +181,17 @@ void TForm1::showCentred()
 void TForm1::FormCreate()
 {
     state_.ScrollSpeed = 1; // first, so that the speed is right even when loading fails
-    {
-        SheetFiller filler(*memo1);
-        host_.LoadNotes(filler.lines());
+    std::string lines;
+    try {
+        host_.LoadNotes(lines);
+    } catch (...) {
+        // The lines read before the error stay, all of them at once: the error is reported
+        // before the window shows, and the report's own event loop must find the sheet whole.
+        memo1->setLoadedLines(std::move(lines));
+        memo1->finishLoad();
+        throw;
     }
+    memo1->setLoadedLines(std::move(lines));
     loadGate_->arm();
 }
 

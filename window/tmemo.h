@@ -2,7 +2,6 @@
 
 #include <QPlainTextEdit>
 
-#include <exception>
 #include <string>
 #include <string_view>
 
@@ -73,33 +72,4 @@ private:
     // Text that a paste cut short put in, which is not the sheet's.
     int withdrawnFrom_ = 0;
     int withdrawnLength_ = 0;
-};
-
-// Holds the lines being loaded and puts them into the sheet in one go when it goes out of
-// scope, also when loading stops with an error, so that the lines read before it are kept.
-// After an error the whole text goes in at once: it is reported before the window shows,
-// and the report's own event loop must find the sheet complete.
-class SheetFiller {
-public:
-    explicit SheetFiller(TMemo& sheet)
-        : sheet_(sheet)
-        , exceptions_(std::uncaught_exceptions())
-    {
-    }
-    ~SheetFiller()
-    {
-        sheet_.setLoadedLines(std::move(lines_));
-        if (std::uncaught_exceptions() > exceptions_)
-            sheet_.finishLoad();
-    }
-    SheetFiller(const SheetFiller&) = delete;
-    SheetFiller& operator=(const SheetFiller&) = delete;
-
-    // The text the load appends its lines to: file bytes, each line ending in LF.
-    std::string& lines() { return lines_; }
-
-private:
-    TMemo& sheet_;
-    const int exceptions_;
-    std::string lines_;
 };
