@@ -79,6 +79,7 @@ public:
     TForm1& form() { return pad_->form(); }
     const FormControls& controls() const { return *controls_; }
     NoteWindowState& state() { return state_; }
+    const store::CodePage& codePage() const { return codePage_; }
     // The hint on screen, or an empty string; where it lies, in global coordinates, or an
     // empty rectangle.
     QString shownHint() const;

@@ -86,7 +86,7 @@ void tst_SheetPasteEnd::requestDuringPasteLeavesSheet()
     // Past reading and measuring the text, which takes a small part of the time the sheet
     // takes to put it in, into putting it in.
     const int start = cpuMilliseconds();
-    excessOfEntry(sheet->textCursor(), filterEntry(largeText(), sheet->codePage()));
+    excessOfEntry(sheet->textCursor(), filterEntry(largeText(), pad.codePage()));
     requestEndAfterCpuTime(2 * (cpuMilliseconds() - start) + 100);
     sheet->paste();
     QVERIFY2(store::endRequested(), "the paste ended before the request came");

@@ -3,7 +3,6 @@
 #include <QPlainTextEdit>
 
 #include <string>
-#include <string_view>
 
 namespace store {
 class CodePage;
@@ -20,8 +19,6 @@ class TMemo : public QPlainTextEdit {
 
 public:
     TMemo(QWidget* parent, const store::CodePage& codePage);
-
-    const store::CodePage& codePage() const { return codePage_; }
 
     // Replaces the whole text with loaded lines, file bytes each ending in "\n", decoded
     // through the code page, and puts the caret at its end. When first shown, the sheet
