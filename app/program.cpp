@@ -10,8 +10,8 @@
 #include "app/toolkit_translation.h"
 #include "store/code_page.h"
 #include "window/button_accessibility.h"
-#include "window/clock.h"
 #include "window/note_window_state.h"
+#include "window/system_clock.h"
 
 #include <cerrno>
 #include <cstdio>

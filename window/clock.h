@@ -12,10 +12,3 @@ public:
     // The wall-clock time, for the names that tell when a copy of the notes was kept.
     virtual std::chrono::system_clock::time_point now() const = 0;
 };
-
-// The real clock.
-class SystemClock : public Clock {
-public:
-    int millisecondOfSecond() const override;
-    std::chrono::system_clock::time_point now() const override;
-};

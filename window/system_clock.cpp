@@ -1,4 +1,4 @@
-#include "window/clock.h"
+#include "window/system_clock.h"
 
 #include <QTime>
 
