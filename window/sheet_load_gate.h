@@ -10,6 +10,8 @@ class TMemo;
 // window's first paint, inside the handling of its exposure, so that no event comes
 // between; and before any event that could reach the sheet's text, should one come first.
 class SheetLoadGate : public QObject {
+    Q_OBJECT
+
 public:
     // ticker: a timer whose ticks leave the sheet alone until the user has acted.
     SheetLoadGate(TMemo& sheet, QWidget& window, const QObject& ticker);
