@@ -351,9 +351,9 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
 
 void TForm1::FormKeyDown(int key)
 {
-    if (key == VirtualKey::KeypadPlus && state_.ScrollSpeed <= 10)
+    if (key == VirtualKey::KeypadPlus && state_.ScrollSpeed < MaxScrollSpeed)
         state_.ScrollSpeed = state_.ScrollSpeed + 1;
-    if (key == VirtualKey::KeypadMinus && state_.ScrollSpeed >= 1)
+    if (key == VirtualKey::KeypadMinus && state_.ScrollSpeed > MinScrollSpeed)
         state_.ScrollSpeed = state_.ScrollSpeed - 1;
 }
 

@@ -25,6 +25,10 @@ inline constexpr int LineStep = 13;         // one line of the sheet
 inline constexpr int MarqueeParkLeft = 125; // beyond the window's right edge
 inline constexpr int MarqueeWrapLeft = -495;
 
+// Auto-scroll's speed, in pixels per effective tick: the keypad keys keep it between these.
+inline constexpr int MinScrollSpeed = 0;
+inline constexpr int MaxScrollSpeed = 11;
+
 // Which holder's picture each of the three round buttons shows.
 enum class Look { LookStopped, LookRunning, LookClosing };
 
