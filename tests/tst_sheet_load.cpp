@@ -1,4 +1,4 @@
-#include "note_pad_fixture.h"
+#include "tests/note_pad_fixture.h"
 
 #include "store/load_notes.h"
 #include "window/picture_button.h"
