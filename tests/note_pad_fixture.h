@@ -2,7 +2,8 @@
 
 #include "app/note_pad.h"
 #include "store/code_page.h"
-#include "window/clock.h"
+#include "tests/form_controls.h"
+#include "tests/test_clock.h"
 #include "window/note_window_state.h"
 
 #include <QByteArray>
@@ -15,53 +16,7 @@
 #include <optional>
 
 class PictureButton;
-class QLineEdit;
-class QTimer;
 class TImage;
-class TMemo;
-
-// A clock whose millisecond part the test sets, and whose wall-clock time stays at 9 o'clock
-// on 17 May 2024.
-class TestClock : public Clock {
-public:
-    int millisecondOfSecond() const override { return millisecond_; }
-    std::chrono::system_clock::time_point now() const override { return now_; }
-    void setMillisecond(int millisecond) { millisecond_ = millisecond; }
-
-private:
-    int millisecond_ = 0;
-    std::chrono::system_clock::time_point now_ =
-        std::chrono::sys_days(std::chrono::year(2024) / 5 / 17) + std::chrono::hours(9);
-};
-
-// The window's controls, found by the design names they carry as object names: the tests'
-// way to them, since the form keeps its controls to itself.
-struct FormControls {
-    explicit FormControls(const TForm1& form);
-
-    TImage* Image1;
-    TImage* Image2;
-    TImage* Image3;
-    TImage* Image4;
-    TImage* Image5;
-    TImage* Image6;
-    TImage* Image7;
-    TImage* Image8;
-    TImage* Image9;
-    PictureButton* Image10;
-    PictureButton* Image11;
-    PictureButton* Image12;
-    PictureButton* Image13;
-    PictureButton* Image14;
-    PictureButton* Image15;
-    TImage* Image16;
-    TMemo* memo1;
-    QWidget* Panel1;
-    QWidget* Panel2;
-    QWidget* Panel3;
-    QLineEdit* Edit1;
-    QTimer* ta;
-};
 
 // The real note pad, started on the offscreen screen in a fresh working folder of its own,
 // with a state folder of its own (XDG_STATE_HOME), a clock the test sets, message boxes recorded
