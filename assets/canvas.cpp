@@ -1,22 +1,10 @@
 #include "assets/canvas.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr int DotsPerMeter = 3780; // 96 dpi
 
 } // namespace
-
-int mix(int a, int b, double t)
-{
-    return a + static_cast<int>(std::lround((b - a) * t));
-}
-
-Ramp rampOver(QRectF area, QRgb from, QRgb to)
-{
-    return {from, to, area.top() + 0.5, area.bottom() - 0.5};
-}
 
 Canvas::Canvas(QSize size, int scale, Backdrop backdrop)
     : image_(size * scale,

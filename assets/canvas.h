@@ -1,7 +1,9 @@
 #pragma once
 
-// What the picture program draws with: colour ramps, a canvas on the 1x pixel grid at any whole
-// scale, antialiased shapes and pixel art.
+// What the picture program draws on: a canvas on the 1x pixel grid at any whole scale, filled
+// with colour ramps (assets/ramp.h) in antialiased shapes and pixel art.
+
+#include "assets/ramp.h"
 
 #include <QImage>
 #include <QPoint>
@@ -15,28 +17,6 @@
 
 // Sub-pixel samples per axis when antialiasing an edge.
 inline constexpr int Samples = 4;
-
-// a + (b - a) * t, rounded the same way everywhere.
-int mix(int a, int b, double t);
-
-// A vertical colour ramp: exactly `from` at the line y = top and exactly `to` at y = bottom (in 1x
-// pixels), held constant beyond them. A single colour is a ramp whose ends are equal.
-struct Ramp {
-    QRgb from;
-    QRgb to = from;
-    double top = 0;
-    double bottom = 0;
-
-    [[nodiscard]] QRgb at(double y) const
-    {
-        const double t = bottom > top ? std::clamp((y - top) / (bottom - top), 0.0, 1.0) : 0.0;
-        return qRgb(mix(qRed(from), qRed(to), t), mix(qGreen(from), qGreen(to), t),
-                    mix(qBlue(from), qBlue(to), t));
-    }
-};
-
-// A ramp whose end colours lie on the centres of the first and last pixel rows of `area`.
-Ramp rampOver(QRectF area, QRgb from, QRgb to);
 
 // What a canvas holds before anything is drawn on it.
 enum class Backdrop {
