@@ -14,10 +14,10 @@ import time
 from dataclasses import dataclass
 from pathlib import Path
 
-from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINES, MB, NOTES_SIZES, SPARSE_BYTES,
-                    STORE_BYTES, idle_rows, instruction_rows, loadavg, longest_line,
-                    machine_lines, scroll_rows, sparse_rows, start_up_rows, store_rows,
-                    text_table, write_markdown)
+from record import loadavg, machine_lines, write_markdown
+from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINES, NOTES_SIZES, SPARSE_BYTES,
+                    STORE_BYTES, idle_rows, instruction_rows, longest_line, scroll_rows,
+                    sparse_rows, start_up_rows, store_rows, text_table)
 
 
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
