@@ -33,9 +33,10 @@ public:
 
     // Ends the process when the session ends: saves first if the sheet, as readSheet reads
     // it, differs from what was loaded or last saved, so an untouched file is never
-    // rewritten. Nobody is left to read a message box then, so a failed read or save goes
-    // to standard error, the sheet's text to a rescue copy in the state folder, which
-    // standard error names, and the process ends with status 1.
+    // rewritten. Nobody is left to read a message box then, so a failed save goes to
+    // standard error, the sheet's text to a rescue copy in the state folder, which standard
+    // error names, and the process ends with status 1; a sheet that cannot be read ends it
+    // so too, with the error on standard error.
     void saveIfChangedAndEnd(const SheetReader& readSheet);
     // The session's checkpoint: saves as saveIfChangedAndEnd does and goes on. The session
     // manager waits for the answer, so a failure goes to standard error, not to a message
