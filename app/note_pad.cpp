@@ -38,6 +38,13 @@ NotePad::NotePad(TApplication& application, NoteWindowState& state, const Clock&
     });
 }
 
+NotePad::~NotePad()
+{
+    // The note pad may go before the whole load is in. Taking the hints down then sends
+    // events that finish the load, and the ways out it would arm are gone by then.
+    QObject::disconnect(armOnLoad_);
+}
+
 void NotePad::start()
 {
     // Creation is inside no event, so its errors are reported here, before the window shows;
@@ -50,7 +57,7 @@ void NotePad::start()
     // that could reach the sheet; until it is in, nothing can have been typed, and a
     // termination signal still ends at once.
     if (form_.sheetLoadPending())
-        QObject::connect(
+        armOnLoad_ = QObject::connect(
             &form_, &TForm1::sheetLoaded, &form_, [this] { saveOnEveryWayOut(); },
             Qt::SingleShotConnection);
     else

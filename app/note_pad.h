@@ -24,6 +24,7 @@ public:
     // the note pad lives.
     NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
             const store::CodePage& codePage, NotesShell::EndProcess endProcess);
+    ~NotePad();
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
     // once the sheet holds the whole of the notes, termination signals and the loss of the
@@ -53,5 +54,6 @@ private:
     TerminationSignals terminationSignals_;
     DesktopSession session_;
     DisplayLoss displayLoss_;
-    bool shown_ = false; // the window has been shown once
+    bool shown_ = false;                // the window has been shown once
+    QMetaObject::Connection armOnLoad_; // saveOnEveryWayOut once the sheet holds all the notes
 };

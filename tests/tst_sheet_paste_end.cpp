@@ -1,8 +1,6 @@
 #include "tests/note_pad_fixture.h"
 
 #include "store/end_request.h"
-#include "window/entry_limits.h"
-#include "window/sheet_format.h"
 #include "window/tmemo.h"
 
 #include <QClipboard>
@@ -36,7 +34,7 @@ int millisecondsSince(const timespec& then)
     return int((now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1'000'000);
 }
 
-// Asks for the end once the process has run for cpuMilliseconds more of its own time, which
+// Asks for the end once the process has used cpuMilliseconds more of processor time, which
 // a busy paste uses whatever else the machine does.
 void requestEndAfterCpuTime(int cpuMilliseconds)
 {
@@ -44,11 +42,11 @@ void requestEndAfterCpuTime(int cpuMilliseconds)
     action.sa_handler = requestEnd;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGVTALRM, &action, nullptr);
+    ::sigaction(SIGPROF, &action, nullptr);
     itimerval timer = {};
     timer.it_value.tv_sec = cpuMilliseconds / 1000;
     timer.it_value.tv_usec = (cpuMilliseconds % 1000) * 1000;
-    ::setitimer(ITIMER_VIRTUAL, &timer, nullptr);
+    ::setitimer(ITIMER_PROF, &timer, nullptr);
 }
 
 int cpuMilliseconds()
@@ -65,6 +63,18 @@ QString largeText()
         .repeated(350'000);
 }
 
+// The processor time a whole paste of largeText() takes here. How that time divides between
+// reading the text and putting it in depends on the build (sanitizers slow some steps far
+// more than others), so the tests measure it rather than guess.
+int cpuMillisecondsOfWholePaste()
+{
+    NotePadFixture pad("kept\r\n");
+    QGuiApplication::clipboard()->setText(largeText());
+    const int start = cpuMilliseconds();
+    pad.controls().memo1->paste();
+    return cpuMilliseconds() - start;
+}
+
 } // namespace
 
 class tst_SheetPasteEnd : public QObject {
@@ -77,17 +87,15 @@ private slots:
 
 void tst_SheetPasteEnd::requestDuringPasteLeavesSheet()
 {
+    const int wholePaste = cpuMillisecondsOfWholePaste();
     NotePadFixture pad("kept\r\n");
     TMemo* sheet = pad.controls().memo1;
     typeText(sheet, "typed");
     const int revision = sheet->document()->revision();
     QGuiApplication::clipboard()->setText(largeText());
 
-    // Past reading and measuring the text, which takes a small part of the time the sheet
-    // takes to put it in, into putting it in.
-    const int start = cpuMilliseconds();
-    excessOfEntry(sheet->textCursor(), filterEntry(largeText(), pad.codePage()));
-    requestEndAfterCpuTime(2 * (cpuMilliseconds() - start) + 100);
+    // Halfway through the paste, well past reading and measuring the text, into putting it in.
+    requestEndAfterCpuTime(wholePaste / 2);
     sheet->paste();
     QVERIFY2(store::endRequested(), "the paste ended before the request came");
     qInfo("the paste stopped %d ms after the request", millisecondsSince(requestedAt));
