@@ -6,9 +6,9 @@
 namespace {
 
 // The text format's bytes as characters of the sheet: ASCII, the same in every code page.
-constexpr QChar LineFeed(char16_t(store::LF));
-constexpr QChar CarriageReturn(char16_t(store::CR));
-constexpr QChar EndOfDataMark(char16_t(store::EndOfData));
+constexpr QChar LineFeed{char16_t(store::LF)};
+constexpr QChar CarriageReturn{char16_t(store::CR)};
+constexpr QChar EndOfDataMark{char16_t(store::EndOfData)};
 
 bool isLineBreak(QChar unit)
 {
