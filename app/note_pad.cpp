@@ -66,12 +66,22 @@ void NotePad::start()
 
 void NotePad::saveIfChangedAndEnd()
 {
-    shell_.saveIfChangedAndEnd([this] { return form_.sheetBytes(); });
+    shell_.saveIfChangedAndEnd([this] { return editedSheetBytes(); });
 }
 
 void NotePad::saveCheckpoint()
 {
-    shell_.saveCheckpoint([this] { return form_.sheetBytes(); });
+    if (shell_.saveCheckpoint([this] { return editedSheetBytes(); }))
+        form_.markSheetSaved();
+}
+
+std::optional<std::string> NotePad::editedSheetBytes()
+{
+    // Reading twenty megabytes out of the sheet takes half a second, longer than a termination
+    // signal may wait for its answer; a sheet nobody edited holds what the file held.
+    if (!form_.sheetEdited())
+        return std::nullopt;
+    return form_.sheetBytes();
 }
 
 void NotePad::saveOnEveryWayOut()

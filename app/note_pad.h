@@ -8,6 +8,9 @@
 #include "window/mouse_router.h"
 #include "window/tform1.h"
 
+#include <optional>
+#include <string>
+
 class Clock;
 class TApplication;
 struct NoteWindowState;
@@ -44,6 +47,8 @@ private:
     // From here on something may have been typed: every way out that is not the user's own
     // saves what changed first.
     void saveOnEveryWayOut();
+    // The sheet's bytes for a save, or nothing when it holds the lines loaded, unedited.
+    std::optional<std::string> editedSheetBytes();
 
     NotesShell shell_;
     TForm1 form_;

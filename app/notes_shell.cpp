@@ -54,7 +54,7 @@ void NotesShell::saveIfChangedAndEnd(const SheetReader& readSheet)
 {
     // Every error, running out of memory included: one that escaped would leave the program
     // running although it was asked to end.
-    std::string bytes;
+    std::optional<std::string> bytes;
     try {
         bytes = readSheet();
     } catch (const std::exception& error) {
@@ -62,20 +62,22 @@ void NotesShell::saveIfChangedAndEnd(const SheetReader& readSheet)
         endProcess_(1);
         return;
     }
-    if (saveIfChangedOrComplain(bytes)) {
+    if (!bytes || saveIfChangedOrComplain(*bytes)) {
         endProcess_(0);
         return;
     }
-    rescue(bytes);
+    rescue(*bytes);
     endProcess_(1);
 }
 
-void NotesShell::saveCheckpoint(const SheetReader& readSheet)
+bool NotesShell::saveCheckpoint(const SheetReader& readSheet)
 {
     try {
-        saveIfChangedOrComplain(readSheet());
+        const std::optional<std::string> bytes = readSheet();
+        return !bytes || saveIfChangedOrComplain(*bytes);
     } catch (const std::exception& error) {
         complain(error);
+        return false;
     }
 }
 

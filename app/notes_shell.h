@@ -4,6 +4,7 @@
 #include "window/form_host.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 class Clock;
@@ -15,8 +16,8 @@ public:
     // Ends the process at once with the given status; replaced in tests.
     using EndProcess = std::function<void(int status)>;
     // Reads the sheet's text as the bytes of the notes file; may throw, running out of
-    // memory.
-    using SheetReader = std::function<std::string()>;
+    // memory. Nothing when the sheet holds the lines loaded, unedited: those are the file's.
+    using SheetReader = std::function<std::optional<std::string>()>;
 
     // clock names the copies the saves keep in the state folder.
     NotesShell(const Clock& clock, EndProcess endProcess);
@@ -40,8 +41,9 @@ public:
     void saveIfChangedAndEnd(const SheetReader& readSheet);
     // The session's checkpoint: saves as saveIfChangedAndEnd does and goes on. The session
     // manager waits for the answer, so a failure goes to standard error, not to a message
-    // box; the sheet still counts as changed, and the next save tries again.
-    void saveCheckpoint(const SheetReader& readSheet);
+    // box; the sheet still counts as changed, and the next save tries again. True when the
+    // file holds the sheet's text afterwards.
+    bool saveCheckpoint(const SheetReader& readSheet);
 
 private:
     // Saves bytes unless the file holds them already. False, with the error on standard

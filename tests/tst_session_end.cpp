@@ -70,6 +70,8 @@ private slots:
     void failedSaveEndsWithError_data();
     void failedSaveEndsWithError();
     void checkpointSavesAndGoesOn();
+    void undoCountsFromLastSave_data();
+    void undoCountsFromLastSave();
     void quitWithWindowShownSavesAndEnds_data();
     void quitWithWindowShownSavesAndEnds();
     void terminationSignalSaves_data();
@@ -165,6 +167,36 @@ void tst_SessionEnd::checkpointSavesAndGoesOn()
     pad.saveIfChangedAndEnd();
     QCOMPARE(pad.endStatuses(), (QList<int>{0, 0}));
     QCOMPARE(pad.notesBytes(), "old\r\nnew!");
+}
+
+void tst_SessionEnd::undoCountsFromLastSave_data()
+{
+    QTest::addColumn<bool>("pastCheckpoint"); // undone back beyond the checkpoint's save
+    QTest::addColumn<QByteArray>("expectedFile");
+    QTest::newRow("back to the checkpoint") << false << QByteArray("old\r\nnew");
+    QTest::newRow("back to the load") << true << QByteArray("old\r\n");
+}
+
+// What the end of the session compares with is the file's text at the last save: undoing
+// back to it saves nothing, undoing past it saves the text undone to.
+void tst_SessionEnd::undoCountsFromLastSave()
+{
+    QFETCH(bool, pastCheckpoint);
+    QFETCH(QByteArray, expectedFile);
+    NotePadFixture pad("old\r\n");
+    TMemo* sheet = pad.controls().memo1;
+    typeText(sheet, "new");
+    pad.saveCheckpoint();
+    typeText(sheet, "!");
+    sheet->undo();
+    if (pastCheckpoint)
+        sheet->undo();
+    const QDateTime saved = QFileInfo(pad.notesPath()).lastModified();
+    QTest::qWait(20); // a rewrite would show as a later modification time
+    pad.saveIfChangedAndEnd();
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
+    QCOMPARE(pad.notesBytes(), expectedFile);
+    QCOMPARE(QFileInfo(pad.notesPath()).lastModified() != saved, pastCheckpoint);
 }
 
 void tst_SessionEnd::quitWithWindowShownSavesAndEnds_data()

@@ -219,6 +219,16 @@ std::string TForm1::sheetBytes()
     return memo1->bytes();
 }
 
+bool TForm1::sheetEdited() const
+{
+    return memo1->document()->isModified();
+}
+
+void TForm1::markSheetSaved()
+{
+    memo1->document()->setModified(false);
+}
+
 bool TForm1::sheetLoadPending() const
 {
     return memo1->loadPending();

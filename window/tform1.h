@@ -53,6 +53,12 @@ public:
     void FormCreate();
     // The sheet's text as the bytes of the notes file.
     std::string sheetBytes();
+    // Whether the sheet's text may differ from what the notes file was last known to hold:
+    // false while nothing was edited since the load or markSheetSaved(), or every edit since
+    // was undone again.
+    bool sheetEdited() const;
+    // The notes file now holds the sheet's text.
+    void markSheetSaved();
     // Whether FormCreate left lines of the notes to go into the sheet after the window's
     // first paint; sheetLoaded() tells when they are in. Until then nothing can have been
     // typed, and ending the process at once loses nothing.
