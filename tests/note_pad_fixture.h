@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -87,6 +88,9 @@ private:
 
 // Types text into widget key by key, any characters, as a keyboard layout would send them.
 void typeText(QWidget* widget, const QString& text);
+
+// What action writes to standard error.
+QByteArray standardErrorOf(const std::function<void()>& action);
 
 // Whether image shows the very picture that holder keeps.
 bool showsPictureOf(const TImage* image, const TImage* holder);

@@ -8,32 +8,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
-#include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-// What action writes to standard error.
-template <typename Action> QByteArray standardErrorOf(Action action)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return "<no capture>";
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
-}
 
 TApplication& application()
 {

@@ -6,38 +6,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <atomic>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
 // The next allocation of at least this many bytes through operator new fails, once; 0 when
 // none is to fail. The toolkit's own strings do not come through here.
 std::atomic<size_t> failingAllocationSize{0};
-
-// What action writes to standard error.
-template <typename Action> QByteArray standardErrorOf(Action action)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return "<no capture>";
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
-}
 
 } // namespace
 

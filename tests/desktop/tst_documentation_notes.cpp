@@ -12,14 +12,11 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 #include <sys/stat.h>
-#include <unistd.h>
 
 using namespace pages;
 
@@ -87,23 +84,6 @@ QRegularExpression stateNamePattern(const QString& example, const QString& path)
     for (const QChar c : example.mid(exampleFile.size()))
         pattern += c.isDigit() ? QStringLiteral("\\d") : QRegularExpression::escape(QString(c));
     return QRegularExpression(QRegularExpression::anchoredPattern(pattern));
-}
-
-// What action writes to standard error.
-template <typename Action> QByteArray standardErrorOf(Action action)
-{
-    QTemporaryFile capture;
-    if (!capture.open())
-        return "<no capture>";
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    ::dup2(capture.handle(), STDERR_FILENO);
-    action();
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-    capture.seek(0);
-    return capture.readAll();
 }
 
 bool setImmutable(const QString& path, bool on)

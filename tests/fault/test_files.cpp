@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <cerrno>
@@ -86,6 +87,16 @@ QString describeDifference(const std::string& actual, const std::string& expecte
         .arg(actual.size())
         .arg(expected.size())
         .arg(first - actual.begin());
+}
+
+QString outputOf(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
+        process.exitCode() != 0)
+        return "<failed>";
+    return QString::fromLocal8Bit(process.readAllStandardOutput());
 }
 
 } // namespace fault

@@ -31,4 +31,8 @@ bool fillUpTo(const QString& folder, qint64 freeBytes);
 // Where two texts first differ, for failure messages about sheets too long to print.
 QString describeDifference(const std::string& actual, const std::string& expected);
 
+// The output of a command that reads or sets what a file is (getfacl, setcap, a program run
+// as a test user), or "<failed>" when it does not run to a good end.
+QString outputOf(const QString& program, const QStringList& arguments);
+
 } // namespace fault

@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -23,17 +22,6 @@ namespace {
 
 constexpr size_t SheetBytes = 64 * 1024;
 const QString Sheet = QString::number(SheetBytes);
-
-// The output of a command, or "<failed>" when it does not run to a good end.
-QString outputOf(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return "<failed>";
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
 
 // The ACL as getfacl prints it, without the header lines that name the file.
 QString aclOf(const QString& path)

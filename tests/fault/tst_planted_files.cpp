@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,17 +16,6 @@ using namespace fault;
 namespace {
 
 const QString ProtectedSymlinks = "/proc/sys/fs/protected_symlinks";
-
-// The output of a command, or "<failed>" when it does not run to a good end.
-QString outputOf(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return "<failed>";
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
 
 // Runs a shell command as user ("root" as this process), its "$0" set to argument.
 bool runAs(const QString& user, const QString& command, const QString& argument)

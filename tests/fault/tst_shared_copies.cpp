@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -16,17 +15,6 @@
 using namespace fault;
 
 namespace {
-
-// The output of a command, or "<failed>" when it does not run to a good end.
-QString outputOf(const QString& program, const QStringList& arguments)
-{
-    QProcess process;
-    process.start(program, arguments);
-    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0)
-        return "<failed>";
-    return QString::fromLocal8Bit(process.readAllStandardOutput());
-}
 
 bool giveTo(const QString& path, uid_t owner, gid_t group, mode_t mode)
 {
