@@ -5,7 +5,7 @@
 #include "window/handler_guard.h"
 #include "window/hidden_accessible.h"
 #include "window/picture_button.h"
-#include "window/pictures.h"
+#include "window/picture_controls.h"
 #include "window/sheet_load_gate.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
@@ -19,42 +19,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colour)
-{
-    auto* panel = new QWidget(parent);
-    panel->setGeometry(geometry);
-    QPalette colours = panel->palette();
-    colours.setColor(QPalette::Window, colour);
-    panel->setPalette(colours);
-    panel->setAutoFillBackground(true);
-    return panel;
-}
-
-template <typename Picture, typename... Extra>
-Picture* createPicture(QWidget* parent, const QString& name, const QRect& geometry,
-                       Extra&&... extra)
-{
-    auto* picture = new Picture(parent, loadPicture(name, parent->devicePixelRatioF()),
-                                std::forward<Extra>(extra)...);
-    picture->setGeometry(geometry);
-    return picture;
-}
-
-TImage* createHolder(QWidget* parent, const QString& name, int left, int top)
-{
-    return createPicture<TImage>(parent, name, QRect(left, top, 21, 21));
-}
-
-PictureButton* createButton(QWidget* parent, const QString& name, const QRect& geometry,
-                            bool transparent, const QString& hint)
-{
-    return createPicture<PictureButton>(parent, name, geometry, transparent, hint);
-}
-
-} // namespace
 
 TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
                const store::CodePage& codePage)
@@ -82,7 +46,7 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
 // pictures placed on the window stay beneath the sheet and the strips cover the sheet.
 void TForm1::createControls(const store::CodePage& codePage)
 {
-    Image1 = createPicture<TImage>(this, "background", QRect(0, 0, 121, 104));
+    Image1 = createImage(this, "background", QRect(0, 0, 121, 104));
     Image4 = createHolder(this, "play_unlit", 136, 8);
     Image5 = createHolder(this, "play_lit", 136, 32);
     Image6 = createHolder(this, "stop_unlit", 160, 8);
@@ -98,9 +62,9 @@ void TForm1::createControls(const store::CodePage& codePage)
 
     const QColor buttonFace = palette().color(QPalette::Button);
     Panel1 = createPanel(this, QRect(0, 0, 121, 12), buttonFace);
-    Image2 = createPicture<TImage>(Panel1, "title", QRect(0, 0, 121, 12));
+    Image2 = createImage(Panel1, "title", QRect(0, 0, 121, 12));
     Panel2 = createPanel(this, QRect(0, 76, 121, 28), buttonFace);
-    Image3 = createPicture<TImage>(Panel2, "bottombar", QRect(0, 0, 121, 28));
+    Image3 = createImage(Panel2, "bottombar", QRect(0, 0, 121, 28));
     Image10 = createButton(Panel2, "play_unlit", QRect(6, 2, 20, 22), true,
                            "Включить автоматичекую прокрутку.");
     Image11 = createButton(Panel2, "stop_lit", QRect(30, 2, 20, 22), true,
@@ -111,7 +75,7 @@ void TForm1::createControls(const store::CodePage& codePage)
                            "Бегущая строка с именем автора программы.");
 
     Panel3 = createPanel(this, QRect(MarqueeParkLeft, 57, 493, 19), Qt::black);
-    Image16 = createPicture<TImage>(Panel3, "credit", QRect(0, 0, 493, 19));
+    Image16 = createImage(Panel3, "credit", QRect(0, 0, 493, 19));
 
     Edit1 = new QLineEdit(this);
     Edit1->setGeometry(232, 16, 33, 21);
