@@ -93,9 +93,8 @@ METHOD = """\
   the same, with a Down key press and release sent to the window (`XSendEvent`) as soon as
   it is mapped: the Down key moves the sheet up one line once the program handles it,
   which it does only with the whole text in the sheet.
-- Long lines: notes of one line as long as a load takes (`store::MaxLoadedLineBytes`), of
-  hexadecimal digits, where the sheet finds no break point and breaks at its edge, and of
-  words. Besides the first correct paint, a key typed into the line: once the program has
+- Long lines: notes of one line of 100 KB and of 1 MB, of hexadecimal digits, where the sheet
+  finds no break point and breaks anywhere at its edge, and of words. Besides the first correct paint, a key typed into the line: once the program has
   settled, Ctrl+Home and then "x" are sent (`XSendEvent`); the time runs from the "x" to the
   first report whose viewport equals the viewport once the program has settled again. The
   sheet lays out the whole line anew for every key typed into it.

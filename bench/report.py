@@ -1,10 +1,8 @@
 """The benchmark suite's report: the rows of figures against their targets, and the text
 table of them. The markdown record with the machine it ran on is in record.py."""
 
-import re
 import statistics
 from dataclasses import dataclass
-from pathlib import Path
 
 NOTES_SIZES = [("10 KB", 10 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("20 MB", 20 << 20)]
 # Sizes at which the toolkit's own floor for a window holding the notes is measured too.
@@ -16,8 +14,11 @@ SPARSE_BYTES = 2 << 30  # a sparse notes file, all hole but its last line
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
 SHEET_TRAVEL = 12 - (-1224)
-# The notes of one line as long as a load takes, of these kinds (make_notes --line).
+# Notes of one long line, of these kinds (make_notes --line) and lengths in bytes, with the
+# longest a key typed into the line may take to show, in ms; at 100 KB the first correct
+# paint also stays within 2 × the reference, and at 1 MB the window shows within 2 s.
 LONG_LINES = {"hex": "without a break point (hexadecimal digits)", "words": "of words"}
+LONG_LINE_BYTES = {"100 KB": (100_000, 100), "1 MB": (1_000_000, 1000)}
 
 
 @dataclass
@@ -34,12 +35,6 @@ class Row:
 
 def median(samples):
     return statistics.median(samples)
-
-
-def longest_line():
-    """The longest line a load takes, in bytes: store::MaxLoadedLineBytes."""
-    header = (Path(__file__).resolve().parent.parent / "store" / "load_notes.h").read_text()
-    return int(re.search(r"MaxLoadedLineBytes = ([0-9']+);", header)[1].replace("'", ""))
 
 
 def start_up_rows(figures):
@@ -100,19 +95,26 @@ def key_rows(figures):
 
 
 def long_line_rows(figures):
-    """Notes of one line as long as a load takes: the first correct paint, and an "x" typed
-    at the line's start, from the key's sending to the paint that shows it."""
+    """Notes of one long line: the first correct paint, and an "x" typed at the line's start,
+    from the key's sending to the paint that shows it."""
     reference_ms = median(figures["reference"]["correct"])
     rows = []
-    for kind, description in LONG_LINES.items():
-        case = figures[f"{kind} line"]
-        label = f"one line of {longest_line():,} bytes {description}"
-        ratio = median(case["correct"]) / reference_ms
-        rows.append(Row(f"time to first correct paint, {label}", case["correct"], "ms",
-                        f"{reference_ms:.1f} ms", f"{ratio:.2f} ×", "≤ 2.0 ×", ratio <= 2.0))
-        typed = median(case["typed"])
-        rows.append(Row(f"time until a key typed into {label} shows", case["typed"], "ms",
-                        target="≤ 100 ms", met=typed <= 100))
+    for size, (_, key_ms) in LONG_LINE_BYTES.items():
+        for kind, description in LONG_LINES.items():
+            case = figures[f"{kind} {size} line"]
+            label = f"one line of {size} {description}"
+            ratio = median(case["correct"]) / reference_ms
+            if size == "100 KB":
+                rows.append(Row(f"time to first correct paint, {label}", case["correct"], "ms",
+                                f"{reference_ms:.1f} ms", f"{ratio:.2f} ×", "≤ 2.0 ×",
+                                ratio <= 2.0))
+            else:
+                window = median(case["map"])
+                rows.append(Row(f"time to window, {label}", case["map"], "ms",
+                                target="≤ 2000 ms", met=window <= 2000))
+            typed = median(case["typed"])
+            rows.append(Row(f"time until a key typed into {label} shows", case["typed"], "ms",
+                            target=f"≤ {key_ms} ms", met=typed <= key_ms))
     return rows
 
 

@@ -15,8 +15,8 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from record import loadavg, machine_lines, write_markdown
-from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINES, NOTES_SIZES, SPARSE_BYTES,
-                    STORE_BYTES, idle_rows, instruction_rows, longest_line, scroll_rows,
+from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINE_BYTES, LONG_LINES, NOTES_SIZES,
+                    SPARSE_BYTES, STORE_BYTES, idle_rows, instruction_rows, scroll_rows,
                     sparse_rows, start_up_rows, store_rows, text_table)
 
 
@@ -151,9 +151,9 @@ class Suite:
                    self.data) for name in FLOOR_SIZES]
         cases += [(name, [str(self.program)], folder) for name, folder in folders.items()]
         cases += [(f"{name} key", [str(self.program)], folders[name]) for name in KEY_SIZES]
-        cases += [(f"{kind} line", [str(self.program)],
-                   self.make_notes(f"line {kind}", longest_line() + 2, ["--line", kind]))
-                  for kind in LONG_LINES]
+        cases += [(f"{kind} {size} line", [str(self.program)],
+                   self.make_notes(f"line {kind} {size}", length + 2, ["--line", kind]))
+                  for size, (length, _) in LONG_LINE_BYTES.items() for kind in LONG_LINES]
         actions = {"key": "key", "line": "type"}
         for name, command, folder in cases:  # warms the caches; not counted
             self.run_window(command, folder, actions.get(name.split()[-1]))

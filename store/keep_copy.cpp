@@ -162,6 +162,12 @@ std::string keepInStateFolder(const std::string& target, const std::string& kind
 
 } // namespace
 
+std::string nextCopyName(const std::string& target)
+{
+    return target + ".~" +
+           std::to_string(highestNumber(directoryOf(target), baseNameOf(target)) + 1) + "~";
+}
+
 std::string keepCopy(const std::string& target, int source, const struct stat& info, CopyWay way,
                      std::chrono::system_clock::time_point now)
 {
@@ -179,17 +185,28 @@ std::string keepCopy(const std::string& target, int source, const struct stat& i
     return copy;
 }
 
-std::string keepRescueCopy(const std::string& target, std::string_view bytes,
-                           std::chrono::system_clock::time_point now)
+namespace {
+
+// Writes bytes to a new private file in the state folder, named after target, kind and now.
+std::string keepBytesInStateFolder(const std::string& target, std::string_view bytes,
+                                   const std::string& kind,
+                                   std::chrono::system_clock::time_point now)
 {
-    const std::string copy =
-        keepInStateFolder(target, ".unsaved-", now, [bytes](TemporaryFile& file) {
-            return posix::writeAll(file.fd(), bytes) && posix::sync(file.fd()) && file.close();
-        });
+    const std::string copy = keepInStateFolder(target, kind, now, [bytes](TemporaryFile& file) {
+        return posix::writeAll(file.fd(), bytes) && posix::sync(file.fd()) && file.close();
+    });
     if (copy.empty())
         throw NotesError(createErrorMessage(
             StateFolder::path() + "/" + StateFolder::nameFor(absolutePathOf(target), ""), errno));
     return copy;
+}
+
+} // namespace
+
+std::string keepRescueCopy(const std::string& target, std::string_view bytes,
+                           std::chrono::system_clock::time_point now)
+{
+    return keepBytesInStateFolder(target, bytes, ".unsaved-", now);
 }
 
 } // namespace store

@@ -28,6 +28,10 @@ enum class CopyWay {
 std::string keepCopy(const std::string& target, int source, const struct stat& info, CopyWay way,
                      std::chrono::system_clock::time_point now);
 
+// The name that keepCopy gives the next copy it keeps beside target: "<target>.~N~", N one
+// more than the highest such number present.
+std::string nextCopyName(const std::string& target);
+
 // Writes bytes, which could not be saved to the notes file target, to a new file of this
 // user's alone in the state folder, "<StateFolder::nameFor(target)>.unsaved-<local time>";
 // on disk when this returns its path. Throws NotesError when it cannot.

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 
@@ -24,34 +23,6 @@ bool holdsText(std::string_view bytesAfterEnd)
     return bytesAfterEnd.find_first_not_of(EndOfData) != std::string_view::npos;
 }
 
-// Finds the first line longer than MaxLoadedLineBytes among the lines a load appends, looking
-// only at what was appended since it last looked. A line of at most that length ends within
-// that many bytes and one more, so each look jumps from line to line by nearly that many
-// bytes, to the last LF in reach.
-class LongLineFinder {
-public:
-    explicit LongLineFinder(size_t start)
-        : lineStart_(start)
-    {
-    }
-
-    // Where the first line too long begins in lines; npos when there is none yet.
-    size_t find(const std::string& lines)
-    {
-        while (lines.size() - lineStart_ > MaxLoadedLineBytes) {
-            const void* lineBreak =
-                ::memrchr(lines.data() + lineStart_, LF, MaxLoadedLineBytes + 1);
-            if (lineBreak == nullptr)
-                return lineStart_;
-            lineStart_ = size_t(static_cast<const char*>(lineBreak) - lines.data()) + 1;
-        }
-        return std::string::npos;
-    }
-
-private:
-    size_t lineStart_; // no line before this one is too long
-};
-
 // Reads the lines of one open file into a text, stopping at its end, a byte 26, a limit,
 // a stall or a request to end.
 class LineReader {
@@ -63,7 +34,6 @@ public:
         , lines_(lines)
         , start_(lines.size())
         , splitter_(lines)
-        , longLines_(lines.size())
         , report_(report)
     {
         // Room for a regular file's lines at once: growing the text step by step would copy
@@ -115,8 +85,10 @@ private:
             ended_ = true;
             return isRegular_ && !lookPastEnd(bytes.substr(bytes.find(EndOfData) + 1));
         }
-        if (allowed < bytes.size()) // LoadNotes leaves out the line this cuts
+        if (allowed < bytes.size()) { // LoadNotes leaves out the line this cuts
+            report_.cutAtLimit = true;
             throw NotesError(tooLargeMessage(fileName_, splitter_.lineCount()));
+        }
         return true;
     }
 
@@ -127,24 +99,15 @@ private:
         return report_.textAfterEnd;
     }
 
-    // Stops a load at the first limit that the appended lines pass, in the order of the
-    // file: a line longer than MaxLoadedLineBytes, or more than MaxLoadedLines lines. Cuts
-    // the lines after the last one allowed and throws.
+    // Stops a load that passed MaxLoadedLines lines: cuts the lines after the last one
+    // allowed and throws.
     void enforceLineLimits()
     {
-        const size_t longLine = longLines_.find(lines_);
-        if (longLine != std::string::npos) {
-            const auto before = size_t(std::count(lines_.begin() + ptrdiff_t(start_),
-                                                  lines_.begin() + ptrdiff_t(longLine), LF));
-            if (before <= MaxLoadedLines) {
-                lines_.resize(longLine);
-                throw NotesError(lineTooLongMessage(fileName_, before));
-            }
-        }
         if (splitter_.lineCount() <= MaxLoadedLines)
             return;
         const std::string_view added = std::string_view(lines_).substr(start_);
         lines_.resize(start_ + endOfFirstLines(added, MaxLoadedLines));
+        report_.cutAtLimit = true;
         throw NotesError(tooLargeMessage(fileName_, MaxLoadedLines));
     }
 
@@ -153,7 +116,6 @@ private:
     std::string& lines_;
     const size_t start_;
     LineSplitter splitter_;
-    LongLineFinder longLines_;
     LoadReport& report_;
     size_t bytesLeft_ = MaxLoadedBytes;
     bool ended_ = false; // a byte 26 ended the data

@@ -87,11 +87,19 @@ std::string unfinishedSaveMessage(const std::string& fileName, const std::string
            copy;
 }
 
-std::string lineTooLongMessage(const std::string& fileName, size_t lines)
+std::string restoredFromJournalMessage(const std::string& journal)
 {
-    return partLoadedMessage(fileName, lines,
-                             "line " + std::to_string(lines + 1) + " is too long for Mernot",
-                             "its first line is too long for Mernot");
+    return "Mernot did not end properly last time. The notes are shown as they were then; press "
+           "minus to keep them. Until then they are kept in " +
+           journal;
+}
+
+std::string changedSinceJournalMessage(const std::string& fileName, const std::string& copy)
+{
+    return "Mernot did not end properly last time, and " + fileName +
+           " was changed since, so it is shown as it is now. The notes as they were then are "
+           "kept in " +
+           copy;
 }
 
 } // namespace store

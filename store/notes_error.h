@@ -23,10 +23,6 @@ std::string createErrorMessage(const std::string& fileName, int err);
 // The message for a load that stopped at its limit after lines whole lines of fileName.
 std::string tooLargeMessage(const std::string& fileName, size_t lines);
 
-// The message for a load that stopped after lines whole lines of fileName, before a line
-// longer than the load reads.
-std::string lineTooLongMessage(const std::string& fileName, size_t lines);
-
 // The message for a load that stopped after lines whole lines of fileName because nothing
 // more came for seconds (a FIFO whose writer sends nothing), or because the program was
 // asked to end while it waited (seconds 0).
@@ -35,6 +31,14 @@ std::string stalledMessage(const std::string& fileName, size_t lines, int second
 // The message for a save of fileName that did not finish: its text may be part old, part
 // new, and the notes from before it are in copy.
 std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy);
+
+// The message for a start that shows the notes as the recovery journal at journal held
+// them when Mernot last ended without a way out.
+std::string restoredFromJournalMessage(const std::string& journal);
+
+// The message for a start that found the recovery journal of a Mernot that ended without a
+// way out, after fileName was changed: the notes as they were then are kept in copy.
+std::string changedSinceJournalMessage(const std::string& fileName, const std::string& copy);
 
 // The message for a write that could not store every byte.
 inline constexpr char StreamWriteError[] = "Stream write error";

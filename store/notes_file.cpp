@@ -37,6 +37,16 @@ void NotesFile::load(std::string& lines)
     digest_ = TextDigest::of(std::string_view(lines).substr(start));
     stamp_ = report.stamp;
     holdsWholeFile_ = !failure && !report.textAfterEnd;
+    if (report.cutAtLimit) {
+        // Where the whole file goes when the window saves what it shows, as the user should
+        // know before the first save.
+        try {
+            std::rethrow_exception(failure);
+        } catch (const NotesError& error) {
+            throw NotesError(std::string(error.what()) + ". The next save first keeps the whole " +
+                             "file as " + nextCopyName(followLinks(fileName_)));
+        }
+    }
     if (failure)
         std::rethrow_exception(failure);
 }

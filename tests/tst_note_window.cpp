@@ -263,8 +263,8 @@ void tst_NoteWindow::reportsMissingFileBeforeShowing()
 
 void tst_NoteWindow::keepsLinesReadBeforeFailure()
 {
-    // The load stops with an error before a line longer than it reads.
-    NotePadFixture pad("read\r\nbefore\r\n" + QByteArray(store::MaxLoadedLineBytes + 1, 'x'));
+    // The load stops with an error in a line that passes the most bytes it reads.
+    NotePadFixture pad("read\r\nbefore\r\n" + QByteArray(qsizetype(store::MaxLoadedBytes), 'x'));
     TMemo* sheet = pad.controls().memo1;
     QCOMPARE(pad.reports().size(), 1);
     QCOMPARE(sheet->bytes(), "read\r\nbefore\r\n");

@@ -130,10 +130,10 @@ void tst_NotesFile::loadsLines()
 
 void tst_NotesFile::loadsVeryLongLine()
 {
-    // The longest line a load takes, across the end of the first read of 256 KiB, so that
-    // it is joined from two reads.
+    // A line of a megabyte, across the end of the first read of 256 KiB, so that it is joined
+    // from several reads.
     const QByteArray first = QByteArray("f\r\n").repeated(85'000);
-    const QByteArray line(qsizetype(store::MaxLoadedLineBytes), 'w');
+    const QByteArray line(1'000'000, 'w');
     writeBytes(notesPath(), first + line + "\r\nlast");
     QCOMPARE(loadSheet(notesPath()), first + line + "\r\nlast\r\n");
 }

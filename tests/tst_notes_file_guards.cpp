@@ -21,12 +21,13 @@ private slots:
     void cleanup();
     void stopsAtLoadLimit_data();
     void stopsAtLoadLimit();
-    void stopsBeforeLongLine_data();
-    void stopsBeforeLongLine();
+    void loadsLongLinesWhole_data();
+    void loadsLongLinesWhole();
     void stampFollowsFile();
     void keepsCopyOfUnseenText_data();
     void keepsCopyOfUnseenText();
     void numbersCopiesAfterHighest();
+    void cutLoadNamesCopyTheSaveKeeps();
     void copyBeforeRenameIsHardLink();
     void copyBeforeWriteInPlaceIsWholeFile();
     void copyGoesToStateFolderWhenNotBeside();
@@ -106,51 +107,38 @@ void tst_NotesFileGuards::stopsAtLoadLimit()
     QCOMPARE(QByteArray::fromStdString(loaded), expected.repeated(kept));
 }
 
-void tst_NotesFileGuards::stopsBeforeLongLine_data()
+void tst_NotesFileGuards::loadsLongLinesWhole_data()
 {
     QTest::addColumn<QByteArray>("notes");
-    QTest::addColumn<qint64>("kept");     // whole lines the load hands over
-    QTest::addColumn<QString>("message"); // empty: no error
 
-    const qsizetype longest = qsizetype(store::MaxLoadedLineBytes);
-    const QByteArray fits(longest, 'w');
-    const QByteArray tooLong(longest + 1, 'w');
-    QTest::newRow("longest lines") << fits + "\r\n" + fits + "\n" + fits << qint64(3) << QString();
-    // A lone CR is dropped, so it makes no line longer.
-    QTest::newRow("longest line with a lone CR") << fits.left(10) + "\r" + fits.mid(10) + "\r\n"
-                                                 << qint64(1) << QString();
-    QTest::newRow("first line too long")
-        << tooLong + "\r\nshort\r\n"
-        << qint64(0) << "Nothing of Mernot.dat was read: its first line is too long for Mernot";
-    QTest::newRow("second line too long")
-        << "short\r\n" + tooLong + "\r\n"
-        << qint64(1) << "Only the first line of Mernot.dat was read: line 2 is too long for Mernot";
-    QTest::newRow("last line too long, no line break")
-        << "a\r\nb\r\n" + tooLong << qint64(2)
-        << "Only the first 2 lines of Mernot.dat were read: line 3 is too long for Mernot";
-    // The line ends past the first chunk that the load reads.
-    QTest::newRow("too long across chunks")
-        << QByteArray("a\n").repeated(200'000) + tooLong << qint64(200'000)
-        << "Only the first 200000 lines of Mernot.dat were read: line 200001 is too long for "
-           "Mernot";
+    // Words, as a pasted paragraph; a run with nowhere to break, as a key or a hash.
+    QByteArray words;
+    for (int i = 0; words.size() < 60'000; ++i)
+        words += "word" + QByteArray::number(i) + ' ';
+    const QByteArray hash = QByteArray("0123456789abcdef").repeated(20'000 / 16);
+    QTest::newRow("60 KB of words, then more lines")
+        << "first\r\n" + words + "\r\nafter\r\nlast\r\n";
+    QTest::newRow("20 KB without a break, then more lines") << hash + "\r\nafter\r\n";
+    QTest::newRow("long line last, no line break") << "a\r\nb\r\n" + hash;
+    // A lone CR is dropped, wherever it is.
+    QTest::newRow("long line with a lone CR") << hash.left(10) + "\r" + hash.mid(10) + "\r\n";
+    // The line runs across the chunks that the load reads.
+    QTest::newRow("across chunks")
+        << QByteArray("a\n").repeated(200'000) + hash.repeated(20) + "\nend\n";
 }
 
-void tst_NotesFileGuards::stopsBeforeLongLine()
+void tst_NotesFileGuards::loadsLongLinesWhole()
 {
     QFETCH(QByteArray, notes);
-    QFETCH(qint64, kept);
-    QFETCH(QString, message);
     writeBytes(notesPath(), notes);
     QVERIFY(QDir::setCurrent(dir_->path()));
     std::string loaded;
     const QString error = errorOf([&] { store::LoadNotes(store::NoteFileName, loaded); });
-    QCOMPARE(error, message.isEmpty() ? "<no error>" : message);
-    QCOMPARE(qint64(std::count(loaded.begin(), loaded.end(), '\n')), kept);
-    // The lines kept are the file's first lines, whole.
+    QCOMPARE(error, "<no error>");
     QByteArray lines = notes.replace("\r\n", "\n").replace("\r", "");
     if (!lines.endsWith('\n'))
         lines += '\n';
-    QVERIFY(lines.startsWith(QByteArray::fromStdString(loaded)));
+    QCOMPARE(QByteArray::fromStdString(loaded), lines);
 }
 
 void tst_NotesFileGuards::stampFollowsFile()
@@ -257,6 +245,23 @@ void tst_NotesFileGuards::numbersCopiesAfterHighest()
     QCOMPARE(readBytes(copyPath(8)), "theirs\r\n");
     QCOMPARE(readBytes(copyPath(9)), "theirs again\r\n");
     QCOMPARE(readBytes(copyPath(7)), "Mernot.dat.~7~");
+}
+
+// A load cut by its limits says, in its message, where the next save keeps the whole file.
+void tst_NotesFileGuards::cutLoadNamesCopyTheSaveKeeps()
+{
+    writeBytes(copyPath(2), "an older copy\r\n");
+    const QByteArray file = QByteArray("a\r\n").repeated(qsizetype(store::MaxLoadedLines) + 1);
+    writeBytes(notesPath(), file);
+    store::NotesFile notes(notesPath().toStdString());
+    std::string lines;
+    const QString message = errorOf([&] { notes.load(lines); });
+    QVERIFY2(message.endsWith(". The next save first keeps the whole file as " + copyPath(3)),
+             qPrintable(message));
+    QCOMPARE(lines.size(), store::MaxLoadedLines * 2);
+    notes.save("shown\r\n", {});
+    QCOMPARE(readBytes(copyPath(3)), file);
+    QCOMPARE(readBytes(notesPath()), "shown\r\n");
 }
 
 void tst_NotesFileGuards::copyBeforeRenameIsHardLink()

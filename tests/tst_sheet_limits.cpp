@@ -12,15 +12,14 @@
 
 using namespace Qt::StringLiterals;
 
-// A paste or a drop that would leave the sheet with more than the next load reads (too many
-// lines, too many bytes of the file, a line too long) is refused whole, with a message; the
-// sheet stays as it was and the clipboard keeps the text.
+// A key, a paste or a drop that would leave the sheet with more than the next load reads (too
+// many lines, too many bytes of the file) is refused whole, with a message; the sheet stays as
+// it was and the clipboard keeps the text. A line of any length within those is taken.
 
 namespace {
 
 enum class Entry { Pasted, Dropped };
 
-constexpr qsizetype LongestLine = qsizetype(store::MaxLoadedLineBytes);
 constexpr qsizetype MostLines = qsizetype(store::MaxLoadedLines);
 constexpr qsizetype MostBytes = qsizetype(store::MaxLoadedBytes);
 
@@ -57,6 +56,8 @@ class tst_SheetLimits : public QObject {
 private slots:
     void entryWithinLimits_data();
     void entryWithinLimits();
+    void typingWithinLimits_data();
+    void typingWithinLimits();
     void largePasteIsOneUndoStep();
 };
 
@@ -70,8 +71,7 @@ void tst_SheetLimits::entryWithinLimits_data()
     QTest::addColumn<QString>("refusal"); // empty: taken
 
     const QString tooLarge = "the notes would be too large for Mernot";
-    const QString tooLong = "a line would be too long for Mernot";
-    const QString w(LongestLine, u'w');
+    const QString w(100'000, u'w');
     struct Case {
         const char* name;
         QByteArray notes;
@@ -82,19 +82,10 @@ void tst_SheetLimits::entryWithinLimits_data()
         bool dropToo; // also dropped; a drop inserts where it lands, replacing nothing
     };
     const Case cases[] = {
-        {"longest line", "", -1, false, w, "", true},
-        {"line a character too long", "", -1, false, w + u'w', tooLong, true},
-        {"line too long past a break", "", -1, false, "short\n" + w + u'w', tooLong, true},
-        {"longest lines between breaks", "", -1, false, "short\n" + w + "\n" + w, "", true},
-        {"joined to the text before the caret", "abc\r\n", 3, false, w.left(LongestLine - 3), "",
-         true},
-        {"joined to the text before, too long", "abc\r\n", 3, false, w.left(LongestLine - 2),
-         tooLong, true},
-        {"joined to the text after, too long", "abc\r\n", 0, false, w.left(LongestLine - 2),
-         tooLong, true},
-        {"first line joined, too long", "abc\r\n", 3, false, w.left(LongestLine - 2) + "\nx",
-         tooLong, true},
-        {"replaces a longest line", w.toLatin1() + "\r\n", -1, true, w, "", false},
+        {"long line", "", -1, false, w, "", true},
+        {"long lines between breaks", "", -1, false, "short\n" + w + "\n" + w, "", true},
+        {"joined to the text around the caret", "abc\r\n", 1, false, w, "", true},
+        {"replaces a long line", w.toLatin1() + "\r\n", -1, true, w + u'w', "", false},
         {"most bytes", "", -1, false, lines(MostBytes / 1000, 998), "", false},
         {"a byte too many", "", -1, false, lines(MostBytes / 1000, 998) + u'x', tooLarge, true},
         // The characters fit, but every break is two bytes of the file.
@@ -150,6 +141,57 @@ void tst_SheetLimits::entryWithinLimits()
     QVERIFY(sheet->document()->toRawText() == before);
     if (entry == Entry::Pasted)
         QVERIFY(QGuiApplication::clipboard()->text() == entered);
+}
+
+// Typing is held to the same limits: a key that would leave more than a load reads types
+// nothing and says why.
+void tst_SheetLimits::typingWithinLimits_data()
+{
+    QTest::addColumn<QString>("notes"); // pasted first, as many notes are too slow to load
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("typed"); // the key's text
+    QTest::addColumn<bool>("refused");
+
+    const QString mostBytes = lines(MostBytes / 1000, 998);
+    const QString mostLines = lines(MostLines, 0);
+    QTest::newRow("a letter within the limits") << u"abc\n"_s << int(Qt::Key_X) << u"x"_s << false;
+    QTest::newRow("a letter past the most bytes") << mostBytes << int(Qt::Key_X) << u"x"_s << true;
+    QTest::newRow("Enter past the most bytes")
+        << mostBytes << int(Qt::Key_Return) << u"\r"_s << true;
+    QTest::newRow("Enter past the most lines")
+        << mostLines << int(Qt::Key_Return) << u"\r"_s << true;
+    // On the empty line after the last break, a letter starts one line more.
+    QTest::newRow("a letter starting a line too many")
+        << mostLines << int(Qt::Key_X) << u"x"_s << true;
+    QTest::newRow("a letter on the last line of the most lines")
+        << mostLines.chopped(1) << int(Qt::Key_X) << u"x"_s << false;
+}
+
+void tst_SheetLimits::typingWithinLimits()
+{
+    QFETCH(QString, notes);
+    QFETCH(int, key);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+
+    NotePadFixture pad;
+    TMemo* sheet = pad.controls().memo1;
+    enter(sheet, Entry::Pasted, notes);
+    QCOMPARE(pad.reports(), QStringList());
+    const std::string before = sheet->bytes();
+    const int undoSteps = sheet->document()->availableUndoSteps();
+    QTest::keyClick(sheet, Qt::Key(key), Qt::NoModifier);
+    QCoreApplication::processEvents();
+    if (!refused) {
+        QCOMPARE(pad.reports(), QStringList());
+        QCOMPARE(sheet->bytes().size(), before.size() + (typed == u"\r"_s ? 2 : 1));
+        return;
+    }
+    QTRY_COMPARE(pad.reports(),
+                 QStringList{QGuiApplication::applicationDisplayName() +
+                             ": Nothing was typed: the notes would be too large for Mernot."});
+    QVERIFY(sheet->bytes() == before);
+    QCOMPARE(sheet->document()->availableUndoSteps(), undoSteps);
 }
 
 // A paste goes in a piece at a time, yet Ctrl+Z takes it back whole, with the text it replaced.

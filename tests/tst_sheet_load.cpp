@@ -263,8 +263,9 @@ void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
 
 void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
 {
-    // The load stops with an error before a line longer than it reads.
-    NotePadFixture pad(manyLines() + QByteArray(store::MaxLoadedLineBytes + 1, 'x'), 1252, false);
+    // The load stops with an error in a line that passes the most bytes it reads.
+    NotePadFixture pad(manyLines() + QByteArray(qsizetype(store::MaxLoadedBytes), 'x'), 1252,
+                       false);
     TMemo* sheet = pad.controls().memo1;
     QCOMPARE(pad.reports().size(), 1);
     // The report that follows runs an event loop of its own: the sheet is whole before it.

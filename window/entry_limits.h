@@ -6,13 +6,11 @@ class QTextCursor;
 
 // What a text entered into the sheet would do to the notes as the next load reads them.
 enum class EntryExcess {
-    None,        // the load reads the sheet whole
-    TooLarge,    // more lines or more bytes than a load reads
-    LineTooLong, // a line longer than a load reads
+    None,     // the load reads the sheet whole
+    TooLarge, // more lines or more bytes than a load reads
 };
 
 // Measures the sheet that entering text in place of the selection of cursor would leave,
 // as the notes file holds it: every line break as CR LF, every other character as one byte.
-// text is entered text as filterEntry makes it, its line breaks paragraph separators. Only
-// the lines that the entry makes are held to the line limit.
+// text is entered text as filterEntry makes it, its line breaks paragraph separators.
 EntryExcess excessOfEntry(const QTextCursor& cursor, const QString& text);

@@ -9,17 +9,113 @@
 
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 
 #include <algorithm>
 #include <stdexcept>
 
+namespace {
+
+// The sheet's paragraphs, each laid out as the editor lays them out, but for a paragraph with
+// a run of text that has nowhere to break. For each line of such a run the toolkit looks for
+// a break up to the run's end before it breaks anywhere, so the run costs time that grows
+// with the square of its length: a key typed into a key or hash of 100 KB took seconds to
+// show. Such a paragraph is laid out breaking anywhere, which is where its run breaks anyway,
+// in a time that grows with its length.
+class SheetLayout : public QPlainTextDocumentLayout {
+public:
+    // The longest run laid out as the editor lays it out: a fifth of a second's work for the
+    // layout of the run, and no word of any language is that long.
+    static constexpr qsizetype LongestRun = 2000;
+
+    using QPlainTextDocumentLayout::QPlainTextDocumentLayout;
+
+    // A paragraph is laid out when it is first asked for after a change.
+    QRectF blockBoundingRect(const QTextBlock& block) const override
+    {
+        auto& layout = const_cast<SheetLayout&>(*this);
+        if (block.isValid() && block.layout()->lineCount() == 0 && hasLongRun(block)) {
+            const BreakingAnywhere scope(layout);
+            return QPlainTextDocumentLayout::blockBoundingRect(block);
+        }
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+protected:
+    // A change within one paragraph lays it out at once.
+    void documentChanged(int from, int charsRemoved, int charsAdded) override
+    {
+        if (quiet_)
+            return; // the wrap mode changing for one paragraph, not the text
+        if (hasLongRun(document()->findBlock(from))) {
+            const BreakingAnywhere scope(*this);
+            return QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+        }
+        QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    }
+
+private:
+    // Lays out what is laid out meanwhile breaking anywhere. The document's text option is the
+    // one the toolkit lays out every paragraph with; setting it asks for all of them to be laid
+    // out anew, which documentChanged() leaves out.
+    class BreakingAnywhere {
+    public:
+        explicit BreakingAnywhere(SheetLayout& layout)
+            : layout_(layout)
+            , saved_(layout.document()->defaultTextOption())
+        {
+            QTextOption anywhere = saved_;
+            anywhere.setWrapMode(QTextOption::WrapAnywhere);
+            layout_.setOptionQuietly(anywhere);
+        }
+        ~BreakingAnywhere() { layout_.setOptionQuietly(saved_); }
+        BreakingAnywhere(const BreakingAnywhere&) = delete;
+        BreakingAnywhere& operator=(const BreakingAnywhere&) = delete;
+
+    private:
+        SheetLayout& layout_;
+        const QTextOption saved_;
+    };
+
+    void setOptionQuietly(const QTextOption& option)
+    {
+        quiet_ = true;
+        document()->setDefaultTextOption(option);
+        quiet_ = false;
+    }
+
+    static bool hasLongRun(const QTextBlock& block)
+    {
+        if (!block.isValid() || block.length() <= LongestRun)
+            return false;
+        const QString text = block.text();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+        qsizetype previous = 0;
+        for (qsizetype at = breaks.toNextBoundary(); at >= 0; at = breaks.toNextBoundary()) {
+            if (at - previous > LongestRun)
+                return true;
+            previous = at;
+        }
+        return false;
+    }
+
+    bool quiet_ = false;
+};
+
+} // namespace
+
 TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     : QPlainTextEdit(parent)
     , codePage_(codePage)
 {
+    auto* sheet = new QTextDocument(this);
+    sheet->setDefaultFont(font()); // the editor's own document starts with it, too
+    sheet->setDocumentLayout(new SheetLayout(sheet));
+    setDocument(sheet);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -141,10 +237,15 @@ bool isCommandText(const QString& text)
 
 void TMemo::keyPressEvent(QKeyEvent* event)
 {
-    if (breaksLine(*event))
+    if (breaksLine(*event)) {
+        if (!admits(textCursor(), QString(QChar::ParagraphSeparator), "typed"))
+            return;
         return passKeyAs(event, event->modifiers() & Qt::KeypadModifier, QStringLiteral("\r"));
-    const QString entered =
-        isCommandText(event->text()) ? event->text() : filterEntry(event->text(), codePage_);
+    }
+    const bool command = isCommandText(event->text());
+    const QString entered = command ? event->text() : filterEntry(event->text(), codePage_);
+    if (!command && !entered.isEmpty() && !isReadOnly() && !admits(textCursor(), entered, "typed"))
+        return;
     if (entered == event->text())
         return QPlainTextEdit::keyPressEvent(event);
     passKeyAs(event, event->modifiers(), entered);
@@ -162,6 +263,10 @@ void TMemo::passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const Q
 void TMemo::inputMethodEvent(QInputMethodEvent* event)
 {
     const QString commit = filterEntry(event->commitString(), codePage_);
+    if (!commit.isEmpty() && !admits(textCursor(), commit, "typed")) {
+        event->setCommitString(QString());
+        return QPlainTextEdit::inputMethodEvent(event);
+    }
     if (commit != event->commitString())
         event->setCommitString(commit, event->replacementStart(), event->replacementLength());
     QPlainTextEdit::inputMethodEvent(event);
@@ -199,9 +304,7 @@ bool TMemo::admits(const QTextCursor& cursor, const QString& text, const char* r
     if (excess == EntryExcess::None)
         return true;
     const std::string message =
-        std::string("Nothing was ") + refusedAction +
-        (excess == EntryExcess::TooLarge ? ": the notes would be too large for Mernot"
-                                         : ": a line would be too long for Mernot");
+        std::string("Nothing was ") + refusedAction + ": the notes would be too large for Mernot";
     // After the event that brought the text: a drop's source waits for its end.
     QMetaObject::invokeMethod(
         this, [message] { reportHandlerError(std::runtime_error(message)); }, Qt::QueuedConnection);

@@ -12,8 +12,9 @@ class CodePage;
 // Text typed, composed, pasted or dropped passes filterEntry before it reaches the sheet:
 // every line break becomes the sheet's own, and characters a save would not keep or a load
 // would not give back turn into "?". Every Enter key, with Shift or Ctrl too, breaks the line
-// as plain Enter does. A paste or drop that would leave more than the next load reads is
-// refused with a message.
+// as plain Enter does. A key, a paste or a drop that would leave more than the next load reads
+// is refused with a message. A paragraph with a run of text that has nowhere to break, however
+// long, is laid out in a time that grows with its length, not with its square.
 class TMemo : public QPlainTextEdit {
     Q_OBJECT
 

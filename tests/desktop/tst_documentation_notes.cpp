@@ -116,15 +116,12 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits_data()
 
     const QString lines = count(store::MaxLoadedLines);
     const QString megabytes = QLocale(QLocale::English).toString(store::MaxLoadedBytes / 1e6);
-    const QString lineBytes = count(store::MaxLoadedLineBytes);
     const QString lock = seconds(store::MaxLockWaitMsecs);
     const QString silentWriter = seconds(store::MaxLoadWaitMsecs);
     const QString stillReader = seconds(store::posix::MaxWriteWaitMsecs);
 
     QTest::newRow("README: lines and bytes a load reads")
         << Readme << "A load reads at most " + lines + " lines or " + megabytes + " MB";
-    QTest::newRow("README: the longest line")
-        << Readme << "no line longer than " + lineBytes + " bytes";
     QTest::newRow("README: the folder's lock")
         << Readme << "holds for more than " + lock + " seconds is not waited for";
     QTest::newRow("README: a FIFO that sends nothing")
@@ -132,9 +129,7 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits_data()
     QTest::newRow("README: a FIFO that takes nothing")
         << Readme << "one that takes nothing for " + stillReader + " seconds";
     QTest::newRow("manual: what a load reads")
-        << Manual
-        << "A load reads at most " + lines + " lines, " + megabytes + " MB and lines of " +
-               lineBytes + " bytes";
+        << Manual << "A load reads at most " + lines + " lines and " + megabytes + " MB";
     QTest::newRow("manual: the folder's lock")
         << Manual << "is waited for " + lock + " seconds at most";
     QTest::newRow("manual: a FIFO that sends nothing")

@@ -51,8 +51,9 @@ private slots:
     void sessionManagerLearnsRestart();
     void firstViewStaysAtFirstKey_data();
     void firstViewStaysAtFirstKey();
-    void longestLineTakesKeys();
-    void tooLongLineStopsLoad();
+    void longLineTakesKeys_data();
+    void longLineTakesKeys();
+    void longLinesLoadWhole();
     void terminationDuringLongPasteKeepsTextBefore();
 
 private:

@@ -1,6 +1,5 @@
 #include "tests/e2e/tst_e2e.h"
 
-#include "store/load_notes.h"
 #include "tests/e2e/e2e_support.h"
 
 #include <QDir>
@@ -9,7 +8,7 @@
 using namespace Qt::StringLiterals;
 
 // Long notes: more lines than the sheet holds, whose first view must be the one the first key
-// leaves, and the longest line a load takes.
+// leaves, and lines far longer than the sheet is wide.
 
 namespace {
 
@@ -31,14 +30,13 @@ QByteArray hexLine(qsizetype length)
     return line + "\r\n";
 }
 
-// Whether the folder holds a file besides the notes with exactly these bytes.
-bool keepsCopyOf(const QTemporaryDir& folder, const QByteArray& bytes)
+// One line of words, as a pasted paragraph, and its line break.
+QByteArray wordsLine(qsizetype length)
 {
-    for (const QString& name : folderEntries(folder)) {
-        if (name != u"Mernot.dat"_s && readFile(folder.filePath(name)) == bytes)
-            return true;
-    }
-    return false;
+    QByteArray line;
+    for (int i = 0; line.size() < length; ++i)
+        line += "word" + QByteArray::number(i) + ' ';
+    return line.left(length) + "\r\n";
 }
 
 } // namespace
@@ -83,12 +81,19 @@ void tst_E2e::firstViewStaysAtFirstKey()
     QCOMPARE(readFile(notesPath(folder)), notes + "x");
 }
 
-// The longest line a load takes, with nowhere to break, shows and takes a key at its start.
-void tst_E2e::longestLineTakesKeys()
+void tst_E2e::longLineTakesKeys_data()
 {
+    QTest::addColumn<QByteArray>("notes");
+    QTest::newRow("100 KB with nowhere to break") << hexLine(100'000);
+    QTest::newRow("100 KB of words") << wordsLine(100'000);
+}
+
+// A long line, with or without somewhere to break, shows and takes a key at its start.
+void tst_E2e::longLineTakesKeys()
+{
+    QFETCH(QByteArray, notes);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QByteArray notes = hexLine(qsizetype(store::MaxLoadedLineBytes));
     MernotProcess pad(*server_, executable_, folder.path());
     const WindowShot before = openWithNotes(pad, folder, notes);
     QVERIFY2(!before.isNull(), qPrintable(pad.report()));
@@ -103,24 +108,22 @@ void tst_E2e::longestLineTakesKeys()
     QCOMPARE(readFile(notesPath(folder)), "x" + notes);
 }
 
-// A line longer than that stops the load before it, with a message; the lines before it
-// show, and the next save keeps the whole file as a copy first.
-void tst_E2e::tooLongLineStopsLoad()
+// Lines of any length load whole, with the lines after them: no message, and what is saved is
+// the whole file and what was typed.
+void tst_E2e::longLinesLoadWhole()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QByteArray notes =
-        "Line 01\r\n" + hexLine(qsizetype(store::MaxLoadedLineBytes) + 1) + "Line 03\r\n";
-    QVERIFY(writeFile(notesPath(folder), notes));
+    const QByteArray notes = "Line 01\r\n" + wordsLine(60'000) + hexLine(20'000) + "Line 04\r\n";
     MernotProcess pad(*server_, executable_, folder.path());
-    QVERIFY2(pad.start() && pad.waitForOtherWindow(), qPrintable(pad.report()));
-    QVERIFY2(pad.keys({u"Return"_s}) && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    QTRY_VERIFY2(pad.grab().countDark(FirstLine) > 20, qPrintable(pad.report()));
-    QCOMPARE(pad.grab().countDark(BelowSecondLineButCaret), 0);
+    const WindowShot before = openWithNotes(pad, folder, notes);
+    QVERIFY2(!before.isNull(), qPrintable(pad.report()));
+    QCOMPARE(pad.visibleWindows().size(), 1); // no message box
+    QVERIFY(before.countDark(ViewportButCaret) > 0);
 
     QVERIFY2(pad.type(u"x"_s), qPrintable(pad.report()));
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), "Line 01\r\nx");
-    QVERIFY2(keepsCopyOf(folder, notes), qPrintable(folderEntries(folder).join(u", "_s)));
+    QCOMPARE(readFile(notesPath(folder)), notes + "x");
+    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s}); // no copy: nothing was cut
 }
