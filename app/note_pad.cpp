@@ -50,7 +50,8 @@ void NotePad::start()
     // Creation is inside no event, so its errors are reported here, before the window shows;
     // after them, a save of the notes that a crash cut short.
     runHandler([this] { form_.FormCreate(); });
-    runHandler([this] { shell_.reportUnfinishedSave(); });
+    runHandler([this] { shell_.reportWhatTheLastRunLeft(); });
+    shell_.settleWhatTheLastRunLeft();
     form_.showCentred();
     shown_ = true;
     // The rest of a large load goes into the sheet after the first paint, before any event
@@ -79,7 +80,7 @@ std::optional<std::string> NotePad::editedSheetBytes()
 {
     // Reading twenty megabytes out of the sheet takes half a second, longer than a termination
     // signal may wait for its answer; a sheet nobody edited holds what the file held.
-    if (!form_.sheetEdited())
+    if (!form_.sheetEdited() && !shell_.notesRestored())
         return std::nullopt;
     return form_.sheetBytes();
 }

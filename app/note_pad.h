@@ -42,6 +42,9 @@ public:
     // session manager save what changed and go on (see NotesShell).
     void saveIfChangedAndEnd();
     void saveCheckpoint();
+    // The window was closed without saving (the window manager's close): what was typed goes,
+    // the recovery journal with it.
+    void discardEdits() { shell_.discardEdits(); }
 
 private:
     // From here on something may have been typed: every way out that is not the user's own

@@ -5,6 +5,7 @@
 #include "window/clock.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -16,20 +17,40 @@ void complain(const std::exception& error)
 
 } // namespace
 
+// How long after the last edit, and after the first edit not yet in the journal, the edits go
+// to the journal: a pause in typing, and typing that goes on.
+constexpr int TypingPauseMsecs = 1000;
+constexpr int LongestUnjournalledMsecs = 5000;
+
 NotesShell::NotesShell(const Clock& clock, EndProcess endProcess)
     : clock_(clock)
     , endProcess_(std::move(endProcess))
 {
+    typingPaused_.setSingleShot(true);
+    typingPaused_.setInterval(TypingPauseMsecs);
+    typingGoesOn_.setSingleShot(true);
+    typingGoesOn_.setInterval(LongestUnjournalledMsecs);
+    QObject::connect(&typingPaused_, &QTimer::timeout, [this] { writeJournal(); });
+    QObject::connect(&typingGoesOn_, &QTimer::timeout, [this] { writeJournal(); });
 }
 
 void NotesShell::LoadNotes(std::string& lines)
 {
-    notes_.load(lines);
+    const size_t start = lines.size();
+    try {
+        notes_.load(lines);
+    } catch (...) {
+        notes_.recoverJournals(lines, start, clock_.now());
+        throw;
+    }
+    notes_.recoverJournals(lines, start, clock_.now());
 }
 
-void NotesShell::reportUnfinishedSave() const
+void NotesShell::reportWhatTheLastRunLeft() const
 {
-    const std::vector<std::string>& messages = notes_.unfinishedSaveMessages();
+    std::vector<std::string> messages = notes_.unfinishedSaveMessages();
+    const std::vector<std::string>& recovered = notes_.recoveryMessages();
+    messages.insert(messages.end(), recovered.begin(), recovered.end());
     if (messages.empty())
         return;
     std::string text = messages.front();
@@ -38,10 +59,45 @@ void NotesShell::reportUnfinishedSave() const
     throw store::NotesError(text);
 }
 
+void NotesShell::NotesEdited(const store::TextEdit& edit)
+{
+    store::addEdit(unjournalled_, edit);
+    typingPaused_.start();
+    if (!typingGoesOn_.isActive())
+        typingGoesOn_.start();
+}
+
+void NotesShell::writeJournal()
+{
+    typingPaused_.stop();
+    typingGoesOn_.stop();
+    if (notes_.journal(unjournalled_)) {
+        unjournalled_.clear();
+        journalFailed_ = false;
+    } else if (!journalFailed_) {
+        // The edits stay, for the next time something is typed.
+        std::fprintf(stderr, "mernot: cannot keep what is typed in a recovery journal: %s\n",
+                     std::strerror(errno));
+        journalFailed_ = true;
+    }
+}
+
+void NotesShell::discardEdits()
+{
+    typingPaused_.stop();
+    typingGoesOn_.stop();
+    unjournalled_.clear();
+    notes_.dropJournal();
+}
+
 void NotesShell::save(const std::string& bytes)
 {
     for (const std::string& notice : notes_.save(bytes, clock_.now()))
         std::fprintf(stderr, "mernot: %s\n", notice.c_str());
+    // What the journal would keep is in the file now; the journal starts again from it.
+    typingPaused_.stop();
+    typingGoesOn_.stop();
+    unjournalled_.clear();
 }
 
 void NotesShell::CloseWithSave(const std::string& sheetBytes)
@@ -59,14 +115,17 @@ void NotesShell::saveIfChangedAndEnd(const SheetReader& readSheet)
         bytes = readSheet();
     } catch (const std::exception& error) {
         complain(error);
+        writeJournal(); // what was typed stays there for the next start
         endProcess_(1);
         return;
     }
     if (!bytes || saveIfChangedOrComplain(*bytes)) {
+        discardEdits(); // they are in the file
         endProcess_(0);
         return;
     }
-    rescue(*bytes);
+    if (rescue(*bytes))
+        discardEdits(); // they are in the rescue copy; else the journal still holds them
     endProcess_(1);
 }
 
@@ -93,14 +152,23 @@ bool NotesShell::saveIfChangedOrComplain(const std::string& bytes)
     }
 }
 
-void NotesShell::rescue(const std::string& bytes)
+bool NotesShell::rescue(const std::string& bytes)
 {
     try {
         const std::string copy = notes_.keepRescueCopy(bytes, clock_.now());
         std::fprintf(stderr, "mernot: the notes were not saved; they are kept in %s\n",
                      copy.c_str());
+        return true;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "mernot: the notes were not saved, nor kept anywhere else: %s\n",
-                     errorMessage(error).c_str());
+        // What was typed may still reach the journal, which the next start shows.
+        if (notes_.journal(unjournalled_) && !notes_.journalPath().empty())
+            std::fprintf(stderr,
+                         "mernot: the notes were not saved, nor kept in a copy: %s; what was "
+                         "typed is in %s, which the next start shows\n",
+                         errorMessage(error).c_str(), notes_.journalPath().c_str());
+        else
+            std::fprintf(stderr, "mernot: the notes were not saved, nor kept anywhere else: %s\n",
+                         errorMessage(error).c_str());
+        return false;
     }
 }

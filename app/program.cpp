@@ -36,6 +36,8 @@ int runNotePad(int argc, char** argv)
                     [](int status) { std::_Exit(status); });
     notePad.start();
     application.exec();
+    // Only the window manager's close gets here; every other way out ends in the note pad.
+    notePad.discardEdits();
     return 0;
 }
 

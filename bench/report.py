@@ -161,6 +161,7 @@ def instruction_rows(counts):
 
 
 def store_rows(seconds):
+    journal = {kind: seconds.pop(kind) for kind in ("journal 10 KB", "journal 20 MB")}
     speeds = {kind: [STORE_BYTES / MB / s for s in runs] for kind, runs in seconds.items()}
     durable = median(speeds["cp + fsync"])
     cached = median(speeds["cp"])
@@ -173,6 +174,24 @@ def store_rows(seconds):
             store / durable >= 0.5),
         Row("LoadNotes + SaveNotes of 20 MB, against cp without fsync", speeds["store"], "MB/s",
             f"{cached:.0f} MB/s (cp)", f"{store / cached:.2f} ×"),
+    ] + journal_rows(journal)
+
+
+def journal_rows(journal):
+    """The recovery journal's cost: its first batch, which copies the notes file into it, and
+    a key's batch, which must not grow with the notes."""
+    first = {kind: [1000 * f for f, _ in runs] for kind, runs in journal.items()}
+    key = {kind: [1000 * k for _, k in runs] for kind, runs in journal.items()}
+    small = median(key["journal 10 KB"])
+    large = median(key["journal 20 MB"])
+    return [
+        Row("journal's first batch, 10 KB of notes", first["journal 10 KB"], "ms"),
+        Row("journal's first batch, 20 MB of notes (copies the file)", first["journal 20 MB"],
+            "ms"),
+        Row("journal's batch of one key, flushed, 10 KB of notes", key["journal 10 KB"], "ms"),
+        Row("journal's batch of one key, flushed, 20 MB of notes", key["journal 20 MB"], "ms",
+            f"{small:.2f} ms (10 KB)", f"{large / small:.2f} ×", "≤ 1.5 ×",
+            large / small <= 1.5),
     ]
 
 

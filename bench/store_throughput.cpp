@@ -15,12 +15,21 @@
 // saves it with a line added as a window does: the load stops at its limit, so the save
 // keeps the file as a copy first. Prints "keep <s>" for the load and the save together,
 // and removes what it made.
+//
+//   store_throughput --journal source
+//
+// Loads source as a window does, then writes the recovery journal as typing does: its first
+// batch, which also copies the file into it, then one batch for each of 100 keys, each
+// flushed. Prints "first <s>" and "key <s>", the median of the keys. The journal goes to
+// $XDG_STATE_HOME/mernot and is removed.
 
+#include "store/journal.h"
 #include "store/load_notes.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
 #include "store/save_notes.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +37,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -94,6 +104,28 @@ int keepSparse(const std::filesystem::path& folder, std::string_view way)
     return 0;
 }
 
+int journalKeys(const char* source)
+{
+    store::NotesFile file(std::filesystem::absolute(source).string());
+    std::string lines;
+    file.load(lines);
+    size_t at = lines.size();
+    Clock::time_point start = Clock::now();
+    if (!file.journal(std::vector<store::TextEdit>{{at++, 0, "x"}}))
+        throw std::runtime_error("the journal cannot be written");
+    const double first = secondsSince(start);
+    std::vector<double> keys;
+    for (int key = 0; key < 100; ++key) {
+        start = Clock::now();
+        file.journal(std::vector<store::TextEdit>{{at++, 0, "x"}});
+        keys.push_back(secondsSince(start));
+    }
+    file.dropJournal();
+    std::nth_element(keys.begin(), keys.begin() + 50, keys.end());
+    std::printf("first %.6f\nkey %.6f\n", first, keys[50]);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -101,12 +133,16 @@ int main(int argc, char** argv)
     const bool sparse =
         argc == 4 && std::string_view(argv[1]) == "--sparse" &&
         (std::string_view(argv[3]) == "rename" || std::string_view(argv[3]) == "in-place");
+    const bool journal = argc == 3 && std::string_view(argv[1]) == "--journal";
     if (argc != 3 && !sparse) {
         std::fprintf(stderr, "usage: store_throughput source target\n"
-                             "       store_throughput --sparse folder rename|in-place\n");
+                             "       store_throughput --sparse folder rename|in-place\n"
+                             "       store_throughput --journal source\n");
         return 2;
     }
     try {
+        if (journal)
+            return journalKeys(argv[2]);
         return sparse ? keepSparse(argv[2], argv[3]) : throughput(argv[1], argv[2]);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "store_throughput: %s\n", error.what());

@@ -194,8 +194,21 @@ class Suite:
                 target.unlink(missing_ok=True)
                 seconds[kind].append(runs[kind]())
         target.unlink(missing_ok=True)
+        small = folder / "small.dat"
+        subprocess.run([str(self.tools / "make_notes"), str(10 << 10), str(small)], check=True)
+        for name, notes in (("journal 10 KB", small), ("journal 20 MB", source)):
+            seconds[name] = [self.time_journal(notes) for _ in range(self.rounds)]
         source.unlink()  # made again by the next run: no need to keep 20 MB
+        small.unlink()
         return seconds
+
+    def time_journal(self, notes):
+        """The journal's first batch and the median of a key's batch, in seconds."""
+        environment = dict(os.environ, XDG_STATE_HOME=str(self.data / "state"))
+        result = subprocess.run([str(self.tools / "store_throughput"), "--journal", str(notes)],
+                                check=True, capture_output=True, text=True, env=environment)
+        figures = dict(line.split() for line in result.stdout.splitlines())
+        return float(figures["first"]), float(figures["key"])
 
     def measure_sparse(self):
         """A 2 GiB sparse file loaded, kept as a copy and saved, both ways, against

@@ -209,4 +209,10 @@ std::string keepRescueCopy(const std::string& target, std::string_view bytes,
     return keepBytesInStateFolder(target, bytes, ".unsaved-", now);
 }
 
+std::string keepRecoveredCopy(const std::string& target, std::string_view bytes,
+                              std::chrono::system_clock::time_point now)
+{
+    return keepBytesInStateFolder(target, bytes, ".recovered-", now);
+}
+
 } // namespace store

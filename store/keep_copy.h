@@ -38,4 +38,10 @@ std::string nextCopyName(const std::string& target);
 std::string keepRescueCopy(const std::string& target, std::string_view bytes,
                            std::chrono::system_clock::time_point now);
 
+// Writes bytes, the notes as a recovery journal held them, to a new file of this user's alone
+// in the state folder, "<StateFolder::nameFor(target)>.recovered-<local time>"; on disk when
+// this returns its path. Throws NotesError when it cannot.
+std::string keepRecoveredCopy(const std::string& target, std::string_view bytes,
+                              std::chrono::system_clock::time_point now);
+
 } // namespace store

@@ -92,6 +92,18 @@ void LineSplitter::finish()
     ended_ = true;
 }
 
+std::string fileBytesOf(std::string_view lines)
+{
+    std::string bytes;
+    bytes.reserve(lines.size() + size_t(std::count(lines.begin(), lines.end(), LF)));
+    for (const char byte : lines) {
+        if (byte == LF)
+            bytes += CR;
+        bytes += byte;
+    }
+    return bytes;
+}
+
 size_t endOfFirstLines(std::string_view text, size_t count)
 {
     size_t end = 0;

@@ -37,6 +37,10 @@ private:
     bool ended_ = false;
 };
 
+// Lines in the form LineSplitter gives them, every line ended by LF alone, as the bytes of a
+// notes file: every LF as CR LF.
+std::string fileBytesOf(std::string_view lines);
+
 // Where the line after the first count lines of text begins, in text whose every line ends
 // in LF; the size of text when it holds no more lines.
 size_t endOfFirstLines(std::string_view text, size_t count);

@@ -2,18 +2,24 @@
 
 #include "store/file_paths.h"
 #include "store/keep_copy.h"
+#include "store/line_splitter.h"
 #include "store/load_notes.h"
 #include "store/notes_error.h"
+#include "store/posix_file.h"
 #include "store/save_notes.h"
 #include "store/save_record.h"
 #include "store/text_digest.h"
+#include "store/text_format.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace store {
 
 NotesFile::NotesFile(std::string fileName)
     : fileName_(std::move(fileName))
+    , absolutePath_(absolutePathOf(fileName_))
+    , journal_(absolutePath_)
 {
 }
 
@@ -37,6 +43,8 @@ void NotesFile::load(std::string& lines)
     digest_ = TextDigest::of(std::string_view(lines).substr(start));
     stamp_ = report.stamp;
     holdsWholeFile_ = !failure && !report.textAfterEnd;
+    base_ = {.digest = digest_, .length = lines.size() - start, .stamp = stamp_};
+    journal_.restart(base_);
     if (report.cutAtLimit) {
         // Where the whole file goes when the window saves what it shows, as the user should
         // know before the first save.
@@ -64,7 +72,53 @@ std::vector<std::string> NotesFile::save(std::string_view fileBytes,
     stamp_ = result.saved;
     holdsWholeFile_ = true;
     digest_ = TextDigest::ofFileBytes(fileBytes);
+    const auto lineBreaks = size_t(std::count(fileBytes.begin(), fileBytes.end(), CR));
+    journal_.restart({.digest = digest_, .length = fileBytes.size() - lineBreaks, .stamp = stamp_});
+    restored_ = false;
     return std::move(result.notices);
+}
+
+void NotesFile::recoverJournals(std::string& lines, size_t start,
+                                std::chrono::system_clock::time_point now)
+{
+    const std::string_view loaded = std::string_view(lines).substr(start);
+    std::vector<LeftJournal> found = Journal::findLeft(absolutePath_, loaded, digest_);
+    LeftJournal* toRestore = nullptr;
+    for (LeftJournal& left : found) {
+        if (!left.readable || (left.rebuilt && left.text == loaded)) {
+            left_.push_back(std::move(left)); // it holds nothing that is not shown
+        } else if (left.matchesLoad && !toRestore) {
+            toRestore = &left;
+        } else if (left.rebuilt) {
+            try {
+                const std::string copy =
+                    keepRecoveredCopy(absolutePath_, fileBytesOf(left.text), now);
+                recovered_.push_back(changedSinceJournalMessage(fileName_, copy));
+                left_.push_back(std::move(left));
+            } catch (const NotesError&) {
+                recovered_.push_back(changedSinceJournalMessage(fileName_, left.path));
+            }
+        } else {
+            // Its copy of the old file is gone: what was typed is only in the journal's edits.
+            recovered_.push_back(
+                changedSinceJournalMessage(fileName_, Journal::keepAside(left, now)));
+        }
+    }
+    if (!toRestore)
+        return;
+    lines.resize(start);
+    lines.append(toRestore->text);
+    restored_ = true;
+    recovered_.insert(recovered_.begin(), restoredFromJournalMessage(toRestore->path));
+    toRestore->text = std::string();
+    journal_.adopt(std::move(*toRestore), base_);
+}
+
+void NotesFile::settleLeftJournals()
+{
+    for (LeftJournal& left : left_)
+        posix::removeFile(left.path);
+    left_.clear();
 }
 
 std::string NotesFile::keepRescueCopy(std::string_view fileBytes,

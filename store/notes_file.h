@@ -1,9 +1,11 @@
 #pragma once
 
 #include "store/file_stamp.h"
+#include "store/journal.h"
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +34,27 @@ public:
     // where the notes from before it are. Empty when there was none.
     const std::vector<std::string>& unfinishedSaveMessages() const { return unfinished_; }
 
+    // After load() (also one that threw, with the lines it left), with lines as it left them
+    // from start on: takes the recovery journals that windows on this file left behind
+    // when they did not end by one of their ways out. The first whose edits apply to the text
+    // just loaded puts the notes as it last held them in place of that text, and this window
+    // carries on in it: restoredFromJournal() is then true. The notes of any other journal go
+    // to a copy in the state folder. recoveryMessages() tells of each; the journals taken
+    // are removed by settleLeftJournals(), once the user has been told.
+    void recoverJournals(std::string& lines, size_t start,
+                         std::chrono::system_clock::time_point now);
+    bool restoredFromJournal() const { return restored_; }
+    const std::vector<std::string>& recoveryMessages() const { return recovered_; }
+    void settleLeftJournals();
+
+    // Writes edits of the text since the load or the last save to the recovery journal (see
+    // Journal): false, with errno set, when it cannot.
+    bool journal(std::span<const TextEdit> edits) { return journal_.append(edits); }
+    // Removes the journal: the notes were saved, or deliberately dropped.
+    void dropJournal() { journal_.remove(); }
+    // Where the journal is; empty while nothing is in it.
+    const std::string& journalPath() const { return journal_.path(); }
+
     // Whether fileBytes (lines ended by CR LF) are the text last loaded or saved.
     bool holds(std::string_view fileBytes) const;
 
@@ -48,6 +71,7 @@ public:
 
 private:
     std::string fileName_;
+    std::string absolutePath_;
     // The file as this window last loaded or saved it.
     FileStamp stamp_;
     // Whether the sheet then held all of the file's text.
@@ -56,6 +80,12 @@ private:
     // was saved; taken in the form a load gives, every line ended by LF alone.
     uint64_t digest_ = 0;
     std::vector<std::string> unfinished_;
+    // The edits since the load or the last save, for a start after a crash.
+    Journal journal_;
+    JournalBase base_;
+    bool restored_ = false;
+    std::vector<LeftJournal> left_; // taken, to be removed once told of
+    std::vector<std::string> recovered_;
 };
 
 } // namespace store

@@ -297,6 +297,20 @@ Wait lockExclusive(int fd, int msecs)
     }
 }
 
+bool tryLockForWriting(int fd)
+{
+    struct flock whole = {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &whole);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 && errno == EACCES)
+        errno = EAGAIN;
+    return result == 0;
+}
+
 void adviseHugePages(char* start, size_t size)
 {
     if (size < 2 * 1024 * 1024)

@@ -185,6 +185,11 @@ bool namesIn(const std::string& folder, std::vector<std::string>& names);
 // it is held).
 Wait lockExclusive(int fd, int msecs);
 
+// An exclusive lock of the open file itself (fcntl F_OFD_SETLK), which needs fd open for
+// writing and goes with the last descriptor of it, also when the process dies: taken at once
+// or not at all (false with EAGAIN when another holds it).
+bool tryLockForWriting(int fd);
+
 // --- The process ---
 
 pid_t processId();

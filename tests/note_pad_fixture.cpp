@@ -36,7 +36,8 @@ const QLabel* shownHintLabel()
 
 } // namespace
 
-NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bool waitForWindow)
+NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bool waitForWindow,
+                               const std::function<void()>& beforeStart)
     : previousFolder_(QDir::currentPath())
     , codePage_(codePage)
 {
@@ -47,6 +48,8 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
         if (file.open(QIODevice::WriteOnly))
             file.write(*notes);
     }
+    if (beforeStart)
+        beforeStart();
     application().setReporter([this](const QString& text, const QString& caption) {
         reports_.append(caption + ": " + text);
     });

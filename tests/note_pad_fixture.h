@@ -25,9 +25,11 @@ class TImage;
 class NotePadFixture {
 public:
     // notes: the bytes of Mernot.dat before the start; no file when empty. Unless
-    // waitForWindow is false, returns once the window is shown and active.
+    // waitForWindow is false, returns once the window is shown and active. beforeStart runs
+    // in the fixture's folder, with its state folder set, just before the note pad starts.
     explicit NotePadFixture(std::optional<QByteArray> notes = QByteArray(), int codePage = 1252,
-                            bool waitForWindow = true);
+                            bool waitForWindow = true,
+                            const std::function<void()>& beforeStart = {});
     ~NotePadFixture();
     NotePadFixture(const NotePadFixture&) = delete;
     NotePadFixture& operator=(const NotePadFixture&) = delete;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/journal.h"
+
 #include <string>
 
 // What the note window asks of the program around it: the notes file and the way out.
@@ -12,4 +14,7 @@ public:
     // Saves sheetBytes, the sheet's text as the bytes of the notes file, and ends the
     // program; throws, and returns, when the save fails.
     virtual void CloseWithSave(const std::string& sheetBytes) = 0;
+    // The sheet's text changed (see TMemo::edited), for the recovery journal that keeps what
+    // is typed should the program not end by a way of its own.
+    virtual void NotesEdited(const store::TextEdit& edit) = 0;
 };

@@ -26,6 +26,16 @@ QString decodeLoadedLines(std::string_view lines, const store::CodePage& codePag
     return text;
 }
 
+std::string encodeLoadedLines(QStringView rawText, const store::CodePage& codePage)
+{
+    std::string bytes(size_t(rawText.size()), '\0');
+    char* out = bytes.data();
+    for (const QChar character : rawText)
+        *out++ = character == QChar::ParagraphSeparator ? store::LF
+                                                        : codePage.fromUnicode(character.unicode());
+    return bytes;
+}
+
 std::string encodeSheetText(const QString& rawText, const store::CodePage& codePage)
 {
     std::string bytes;

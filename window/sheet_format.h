@@ -18,6 +18,11 @@ class CodePage;
 // the code page, so that each LF ends a line of the sheet as well.
 QString decodeLoadedLines(std::string_view lines, const store::CodePage& codePage);
 
+// The sheet's raw text in the form of loaded lines, the inverse of decodeLoadedLines: each
+// paragraph separator as LF, every other character as its byte in the code page ("?" for one
+// it cannot hold). One byte a character, so positions in the sheet are positions in it.
+std::string encodeLoadedLines(QStringView rawText, const store::CodePage& codePage);
+
 // The sheet's raw text as the bytes of the notes file: each paragraph separator as CR LF,
 // every other character as its byte in the code page ("?" for one it cannot hold).
 std::string encodeSheetText(const QString& rawText, const store::CodePage& codePage);

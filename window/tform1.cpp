@@ -38,6 +38,8 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
     memo1->installEventFilter(this);
     Edit1->installEventFilter(this);
     connect(memo1, &TMemo::loadFinished, this, &TForm1::sheetLoaded);
+    connect(memo1, &TMemo::edited, this,
+            [this](const store::TextEdit& edit) { host_.NotesEdited(edit); });
     connect(ta, &QTimer::timeout, this, [this] { runHandler([this] { taTimer(); }); });
     ta->start();
 }

@@ -116,6 +116,7 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     sheet->setDefaultFont(font()); // the editor's own document starts with it, too
     sheet->setDocumentLayout(new SheetLayout(sheet));
     setDocument(sheet);
+    connect(sheet, &QTextDocument::contentsChange, this, &TMemo::tellOfChange);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -136,8 +137,11 @@ void TMemo::setLoadedLines(std::string lines)
     // height covers a line cut at the top, another any rounding.
     const int page = height() / std::max(1, fontMetrics().height()) + 2;
     const size_t split = store::startOfLastLines(lines, size_t(page));
+    loading_ = true;
     setPlainText(decodeLoadedLines(std::string_view(lines).substr(split), codePage_));
+    loading_ = false;
     moveCursor(QTextCursor::End);
+    toldLength_ = lines.size();
     pending_ = split == 0 ? std::string() : std::move(lines);
     pendingEnd_ = split;
 }
@@ -175,7 +179,9 @@ void TMemo::finishLoad()
     setUpdatesEnabled(false);
     QTextDocument& sheet = *document();
     sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
+    loading_ = true;
     QTextCursor(&sheet).insertText(decodeLoadedLines(earlier, codePage_));
+    loading_ = false;
     sheet.setUndoRedoEnabled(true);
     sheet.setModified(false);
     pending_ = std::string();
@@ -193,6 +199,23 @@ std::string TMemo::bytes()
     QString text = document()->toRawText();
     text.remove(withdrawnFrom_, withdrawnLength_);
     return encodeSheetText(text, codePage_);
+}
+
+void TMemo::tellOfChange(int position, int charsRemoved, int charsAdded)
+{
+    if (loading_)
+        return;
+    // The document counts the separator that ends its last paragraph into some changes (a
+    // clear, its undo); the text has no such character.
+    const auto length = size_t(document()->characterCount() - 1);
+    const auto at = size_t(position);
+    const size_t removed = std::min(size_t(charsRemoved), toldLength_ - std::min(at, toldLength_));
+    const size_t end = std::min(at + size_t(charsAdded), length);
+    QTextCursor added(document());
+    added.setPosition(position);
+    added.setPosition(int(std::max(end, at)), QTextCursor::KeepAnchor);
+    toldLength_ = length;
+    emit edited({at, removed, encodeLoadedLines(added.selectedText(), codePage_)});
 }
 
 void TMemo::withdraw(int from, int to)

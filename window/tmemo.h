@@ -1,5 +1,7 @@
 #pragma once
 
+#include "store/journal.h"
+
 #include <QPlainTextEdit>
 
 #include <string>
@@ -44,6 +46,11 @@ public:
 signals:
     // The lines that waited for finishLoad() are in the sheet.
     void loadFinished();
+    // The text changed once the whole load was in, by typing, a paste, a drop, an undo, a
+    // clear: the change as positions and bytes in the form of loaded lines, one byte a
+    // character (encodeLoadedLines), so that the edits since the load, applied to the lines
+    // loaded, give the sheet's text.
+    void edited(const store::TextEdit& edit);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -61,6 +68,8 @@ private:
     void insertInPieces(const QString& text);
     // Leaves the text from from to to out of the sheet's bytes, and takes no more edits.
     void withdraw(int from, int to);
+    // Tells of a change of the document's contents as edited(); see there.
+    void tellOfChange(int position, int charsRemoved, int charsAdded);
 
     const store::CodePage& codePage_;
     // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet.
@@ -70,4 +79,7 @@ private:
     // Text that a paste cut short put in, which is not the sheet's.
     int withdrawnFrom_ = 0;
     int withdrawnLength_ = 0;
+    // The text's length as edited() last told it; the load's own changes are not told.
+    size_t toldLength_ = 0;
+    bool loading_ = false;
 };

@@ -54,6 +54,7 @@ private slots:
     void longLineTakesKeys_data();
     void longLineTakesKeys();
     void longLinesLoadWhole();
+    void killedWindowsTypingComesBack();
     void terminationDuringLongPasteKeepsTextBefore();
 
 private:

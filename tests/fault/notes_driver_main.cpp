@@ -16,6 +16,12 @@
 //       <message>" for each save cut short before it; then, given LINE, adds it as a last line to
 //       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
 //       input, with "wait"), printing "saving" first
+//   mernot_notes_driver journal FILE BATCHES
+//       loads the notes as a window does, then writes BATCHES edits to its recovery journal,
+//       each a batch of its own, as typing with pauses does: the i-th adds "<i>;" at the end
+//   mernot_notes_driver recover FILE
+//       loads the notes and takes the journals that killed windows left, as a start does;
+//       prints the notes it shows then, or "<not restored>" when no journal restored them
 //
 // What a save says besides is printed on standard error, a line each. Exit status: 0 done,
 // 1 the store raised an error (its message on standard error), 2 a bad command line.
@@ -147,6 +153,37 @@ int session(const std::string& file, const char* line, bool wait)
     return 0;
 }
 
+int journal(const std::string& file, size_t batches)
+{
+    store::NotesFile notes(file);
+    std::string lines;
+    notes.load(lines);
+    size_t at = lines.size();
+    for (size_t batch = 1; batch <= batches; ++batch) {
+        std::string typed = std::to_string(batch) + ";";
+        const size_t length = typed.size();
+        if (!notes.journal(std::vector<store::TextEdit>{{at, 0, std::move(typed)}}))
+            throw store::NotesError("the journal cannot be written");
+        at += length;
+    }
+    return 0;
+}
+
+int recover(const std::string& file)
+{
+    store::NotesFile notes(file);
+    std::string lines;
+    try {
+        notes.load(lines);
+    } catch (const store::NotesError& error) {
+        std::printf("load: %s\n", error.what());
+    }
+    notes.recoverJournals(lines, 0, std::chrono::system_clock::now());
+    notes.settleLeftJournals();
+    std::fputs(notes.restoredFromJournal() ? lines.c_str() : "<not restored>", stdout);
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
@@ -154,6 +191,10 @@ int run(int argc, char** argv)
     size_t milliseconds = 0;
     if (command == "load" && argc == 3)
         return load(argv[2]);
+    if (command == "recover" && argc == 3)
+        return recover(argv[2]);
+    if (command == "journal" && argc == 4 && parseSize(argv[3], bytes))
+        return journal(argv[2], bytes);
     if (command == "session" && argc >= 3 && argc <= 5)
         return session(argv[2], argc > 3 ? argv[3] : nullptr,
                        argc == 5 && std::string_view(argv[4]) == "wait");
