@@ -103,9 +103,12 @@ void tst_NotesSessions::twoWindowsOnCutFile()
     NotesDriver second({"session", notesPath(), "second", "wait"});
     for (NotesDriver* window : {&first, &second}) {
         QVERIFY(window->waitForLine("loading"));
+        // Each names the copy its save would keep first, as no copy is there yet.
         QVERIFY(window->waitForLine("load: Only the first 1000000 lines of " +
                                     QFile::encodeName(notesPath()) +
-                                    " were read: the file is too large for Mernot"));
+                                    " were read: the file is too large for Mernot. The next "
+                                    "save first keeps the whole file as " +
+                                    QFile::encodeName(copyPath(1))));
         QVERIFY(window->waitForLine("loaded"));
     }
     first.tell("go");
