@@ -9,3 +9,6 @@
 // five times), so that it maps onto whole device pixels and every edge stays sharp. Any other
 // factor gets the largest drawing not above it, and the painter scales it as it must.
 QPixmap loadPicture(const QString& name, qreal devicePixelRatio);
+
+// The window's icon, a picture of the window's design like its buttons.
+QPixmap loadWindowIcon();

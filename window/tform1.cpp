@@ -6,6 +6,7 @@
 #include "window/hidden_accessible.h"
 #include "window/picture_button.h"
 #include "window/picture_controls.h"
+#include "window/pictures.h"
 #include "window/sheet_load_gate.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
@@ -29,7 +30,7 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
 {
     setFixedSize(ClientWidth, ClientHeight);
     setWindowTitle(QGuiApplication::applicationDisplayName());
-    setWindowIcon(QIcon(":/pictures/icon.png"));
+    setWindowIcon(QIcon(loadWindowIcon()));
     QFont font("DejaVu Sans");
     font.setPixelSize(11); // 13-pixel lines, the step of the sheet keys
     setFont(font);
