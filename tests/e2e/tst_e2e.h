@@ -55,6 +55,7 @@ private slots:
     void longLineTakesKeys();
     void longLinesLoadWhole();
     void killedWindowsTypingComesBack();
+    void windowManagersCloseDropsTheJournal();
     void terminationDuringLongPasteKeepsTextBefore();
 
 private:

@@ -90,3 +90,26 @@ void tst_E2e::killedWindowsTypingComesBack()
     QCOMPARE(readFile(notes), before + "typed");
     QCOMPARE(journalsIn(stateFolder), QStringList()); // saved: the journal went
 }
+
+// The window manager's close throws what was typed away, as designed, and the journal with it:
+// the next start shows the file as it was, and says nothing.
+void tst_E2e::windowManagersCloseDropsTheJournal()
+{
+    if (!server_->hasWindowManager())
+        QSKIP("closing a window takes a window manager");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    const QString stateFolder = state.filePath(u"mernot"_s);
+    const QByteArray notes = numberedLines(2);
+    MernotProcess pad(*server_, executable_, folder.path());
+    pad.setEnvironment(u"XDG_STATE_HOME"_s, state.path());
+    QVERIFY2(!openWithNotes(pad, folder, notes).isNull(), qPrintable(pad.report()));
+    QVERIFY2(pad.type(u"thrown away"_s), qPrintable(pad.report()));
+    QTRY_COMPARE_WITH_TIMEOUT(journalsIn(stateFolder).size(), 1, 5000);
+    QVERIFY2(pad.closeThroughWindowManager(), qPrintable(pad.report()));
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QCOMPARE(journalsIn(stateFolder), QStringList());
+    QCOMPARE(readFile(notesPath(folder)), notes);
+}
