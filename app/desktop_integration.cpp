@@ -1,6 +1,7 @@
 #include "app/desktop_integration.h"
 
 #include <QGuiApplication>
+#include <QIcon>
 
 #include <xcb/xcb.h>
 
@@ -64,4 +65,7 @@ void prepareDesktopPlatform()
 void integrateWithDesktop()
 {
     QGuiApplication::setDesktopFileName(DesktopEntryName);
+    // Every window of the program, its message boxes included, shows the note window's own
+    // icon rather than the toolkit's generic one.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
 }

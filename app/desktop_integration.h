@@ -35,5 +35,6 @@ bool canOpenX11Display(const std::string& display);
 // borderless window has to open at the centre of the screen.
 void prepareDesktopPlatform();
 
-// Ties the running program to its desktop entry, from which desktops take its name and icon.
+// Ties the running program to its desktop entry, from which desktops take its name and icon,
+// and gives every window the note window's icon. After the application object exists.
 void integrateWithDesktop();

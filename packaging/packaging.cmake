@@ -118,4 +118,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 # The toolkit's own words (a message box's button, the sheet's context menu) in the user's
 # language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The toolkit's Wayland platform, for those who choose to run natively on Wayland
+# (QT_QPA_PLATFORM=wayland); without it Mernot goes to X11, or says why it cannot.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)
 include(CPack)

@@ -1,10 +1,13 @@
 #include "app/desktop_integration.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 
-// Runs without an application object: both functions act on settings Qt keeps before one
-// exists, and the first must run before one is made.
+// Runs without an application object until the last test: the platform's settings are kept
+// before one exists, and must be made before one is.
 class tst_DesktopPlatform : public QObject {
     Q_OBJECT
 
@@ -14,7 +17,7 @@ private slots:
     void choosesX11OnlyUnderWaylandWithX11AndNoChoice_data();
     void choosesX11OnlyUnderWaylandWithX11AndNoChoice();
     void scalesByWholeFactors();
-    void announcesTheInstalledDesktopEntry();
+    void announcesTheDesktopEntryAndTheIcon();
 };
 
 namespace {
@@ -139,11 +142,27 @@ void tst_DesktopPlatform::scalesByWholeFactors()
              Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
-// The name the install rules give the desktop entry and the icon.
-void tst_DesktopPlatform::announcesTheInstalledDesktopEntry()
+// The name the install rules give the desktop entry and the menu icon; and the window's
+// icon for every window, so that a message box, made before the note window or without one,
+// shows it rather than the toolkit's generic one. Last: the icon needs an application object.
+void tst_DesktopPlatform::announcesTheDesktopEntryAndTheIcon()
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "mernot";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
     integrateWithDesktop();
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(MERNOT_DESKTOP_ID));
+
+    const QImage expected =
+        QImage(QStringLiteral(":/pictures/icon.png")).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    const QImage shown = QGuiApplication::windowIcon()
+                             .pixmap(expected.size())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown, expected);
 }
 
 QTEST_APPLESS_MAIN(tst_DesktopPlatform)
