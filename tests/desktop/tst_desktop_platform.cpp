@@ -14,8 +14,8 @@ class tst_DesktopPlatform : public QObject {
 private slots:
     void findsADisplayOrAChosenPlatform_data();
     void findsADisplayOrAChosenPlatform();
-    void choosesX11OnlyUnderWaylandWithX11AndNoChoice_data();
-    void choosesX11OnlyUnderWaylandWithX11AndNoChoice();
+    void choosesX11UnderWaylandWithX11AndNoChoice_data();
+    void choosesX11UnderWaylandWithX11AndNoChoice();
     void scalesByWholeFactors();
     void announcesTheDesktopEntryAndTheIcon();
 };
@@ -98,7 +98,7 @@ void tst_DesktopPlatform::findsADisplayOrAChosenPlatform()
     QCOMPARE(QString::fromStdString(target.display), x11Display);
 }
 
-void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
+void tst_DesktopPlatform::choosesX11UnderWaylandWithX11AndNoChoice_data()
 {
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("display");
@@ -110,16 +110,24 @@ void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
         << QByteArray("wayland-0") << QByteArray(":0") << unset << QByteArray("xcb");
     QTest::newRow("empty choice is no choice")
         << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("") << QByteArray("xcb");
+    // Wayland chosen, X11 is what to fall back to should Wayland not start.
     QTest::newRow("Wayland chosen") << QByteArray("wayland-0") << QByteArray(":0")
-                                    << QByteArray("wayland") << QByteArray("wayland");
-    QTest::newRow("Wayland without X11") << QByteArray("wayland-0") << unset << unset << unset;
+                                    << QByteArray("wayland") << QByteArray("wayland;xcb");
+    QTest::newRow("Wayland chosen without X11")
+        << QByteArray("wayland-0") << unset << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("Wayland chosen with options")
+        << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland:x")
+        << QByteArray("wayland:x");
+    // A Wayland session without X11: the toolkit would go on to X11, which has no display.
+    QTest::newRow("Wayland without X11")
+        << QByteArray("wayland-0") << unset << unset << QByteArray("wayland");
     QTest::newRow("Wayland with empty DISPLAY")
-        << QByteArray("wayland-0") << QByteArray("") << unset << unset;
+        << QByteArray("wayland-0") << QByteArray("") << unset << QByteArray("wayland");
     QTest::newRow("X11 session") << unset << QByteArray(":0") << unset << unset;
     QTest::newRow("no display") << unset << unset << unset << unset;
 }
 
-void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice()
+void tst_DesktopPlatform::choosesX11UnderWaylandWithX11AndNoChoice()
 {
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, display);
