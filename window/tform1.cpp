@@ -10,6 +10,7 @@
 #include "window/timage.h"
 #include "window/tmemo.h"
 #include "window/virtual_keys.h"
+#include "window/window_manager_hints.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -136,6 +137,7 @@ void TForm1::showCentred()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + std::max(0, (screen.width() - ClientWidth) / 2),
          screen.y() + std::max(0, (screen.height() - ClientHeight) / 2));
+    askForNoMoveOrResize(*this); // the design's window stays where it opened
     show();
     // Without a window manager nothing activates a new window; the sheet must take keys.
     activateWindow();

@@ -54,6 +54,8 @@ private slots:
     void longestLineTakesKeys();
     void tooLongLineStopsLoad();
     void terminationDuringLongPasteKeepsTextBefore();
+    void windowManagerCannotMoveWindow();
+    void waylandThatFailsFallsBackToX11();
 
 private:
     std::unique_ptr<XServer> server_;
