@@ -1,4 +1,6 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -15,6 +17,8 @@ class tst_CommandLine : public QObject {
 private slots:
     void answersBeforeTheToolkitStarts_data();
     void answersBeforeTheToolkitStarts();
+    void loadFailureNamesFileAndCause_data();
+    void loadFailureNamesFileAndCause();
 };
 
 namespace {
@@ -186,6 +190,59 @@ void tst_CommandLine::answersBeforeTheToolkitStarts()
     QVERIFY2(matchesWhole(errors, standardError), standardError.constData());
     QCOMPARE(program.exitCode(), status);
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void tst_CommandLine::loadFailureNamesFileAndCause_data()
+{
+    QTest::addColumn<QString>("kind"); // what Mernot.dat is
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("no notes yet") << "missing"
+                                  << "No such file or directory";
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    QTest::newRow("a loop of links") << "loop"
+                                     << "Too many levels of symbolic links";
+}
+
+// A load that fails at start shows the design's words in its message box ("File not found.",
+// "File access denied.", "Invalid filename."), which name neither the file nor the system's
+// cause; standard error names both. Run on the offscreen platform, where the box waits.
+void tst_CommandLine::loadFailureNamesFileAndCause()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString notes = QDir(QFileInfo(folder.path()).canonicalFilePath()).filePath("Mernot.dat");
+    if (kind == u"folder"_s)
+        QVERIFY(QDir().mkdir(notes));
+    else if (kind == u"loop"_s)
+        QVERIFY(QFile::link(notes, notes));
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"XDG_STATE_HOME"_s, runtime.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(MERNOT_PROGRAM), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QByteArray standardError;
+    QTRY_VERIFY_WITH_TIMEOUT((standardError += program.readAllStandardError()).endsWith('\n') ||
+                                 program.state() == QProcess::NotRunning,
+                             30000);
+    program.kill();
+    program.waitForFinished();
+    QStringList said;
+    for (const QString& line : QString::fromUtf8(standardError).split(u'\n')) {
+        if (line.startsWith(u"mernot: "_s))
+            said.append(line);
+    }
+    QCOMPARE(said, QStringList{"mernot: " + notes + ": " + cause});
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)
