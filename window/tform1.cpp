@@ -1,5 +1,6 @@
 #include "window/tform1.h"
 
+#include "window/accessible_names.h"
 #include "window/clock.h"
 #include "window/form_host.h"
 #include "window/handler_guard.h"
@@ -87,6 +88,7 @@ void TForm1::createControls(const store::CodePage& codePage)
     loadGate_ = new SheetLoadGate(*memo1, *this, *ta);
     nameControls();
     describeForAssistiveTools();
+    ApplyLook(Look::LookStopped); // the pictures the buttons start with, now also their state
 }
 
 // The design's names, so that tests and accessibility tools can find each control.
@@ -108,18 +110,16 @@ void TForm1::nameControls()
     setObjectName("Form1");
 }
 
-// Screen readers find the named sheet and the six buttons (named by their hints) and nothing
-// else: the focus field and the pictures are decoration or lie outside the window.
+// Screen readers find the named sheet and the six buttons (described by their hints) and
+// nothing else: the focus field and the pictures are decoration or lie outside the window. The
+// focus field is named all the same, for when auto-scroll gives it the focus.
 void TForm1::describeForAssistiveTools()
 {
-    memo1->setAccessibleName("Заметки");
-    memo1->setAccessibleDescription(
-        "Текст заметок. Стрелки вверх и вниз листают его по строке, плюс и минус на цифровой "
-        "клавиатуре меняют скорость автоматической прокрутки.");
     QWidget* const hidden[] = {Image1, Image2, Image3, Image4,  Image5, Image6,
                                Image7, Image8, Image9, Image16, Edit1};
     for (QWidget* widget : hidden)
         hideFromAssistiveTools(widget);
+    nameForAssistiveTools(*this); // after: naming makes the toolkit ask for the interfaces
 }
 
 void TForm1::bindButtons()
@@ -178,6 +178,9 @@ void TForm1::ApplyLook(Look look)
         Image12->copyPictureFrom(*Image9);
         break;
     }
+    // What the lit pictures show, for screen readers: play pressed while auto-scroll runs.
+    Image10->setLit(look == Look::LookRunning);
+    Image11->setLit(look == Look::LookStopped);
 }
 
 std::string TForm1::sheetBytes()
