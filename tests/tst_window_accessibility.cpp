@@ -146,13 +146,13 @@ void tst_WindowAccessibility::playAndStopArePressedAsLit()
     QVERIFY(play && stop && minus);
     QVERIFY(play->state().checkable && stop->state().checkable);
     QVERIFY(!minus->state().checkable);
-    QVERIFY(!play->state().checked);
-    QVERIFY(stop->state().checked);
+    QVERIFY(!play->state().checked && !play->state().pressed);
+    QVERIFY(stop->state().checked && stop->state().pressed);
 
     pad.click(pad.controls().Image10);
     QCOMPARE(pad.state().AutoScroll, 1);
-    QVERIFY(play->state().checked);
-    QVERIFY(!stop->state().checked);
+    QVERIFY(play->state().checked && play->state().pressed);
+    QVERIFY(!stop->state().checked && !stop->state().pressed);
     pad.click(pad.controls().Image11);
     QCOMPARE(pad.state().AutoScroll, 0);
     QVERIFY(!play->state().checked);

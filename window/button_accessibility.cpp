@@ -27,9 +27,11 @@ public:
     QAccessible::State state() const override
     {
         QAccessible::State state = QAccessibleWidget::state();
+        // Both: screen readers speak a push button's "pressed" state, a toggle's "checked".
         if (const std::optional<bool> lit = button()->lit()) {
             state.checkable = true;
             state.checked = *lit;
+            state.pressed = *lit;
         }
         return state;
     }

@@ -23,6 +23,7 @@ void PictureButton::setLit(bool lit)
     lit_ = lit;
     QAccessible::State changed;
     changed.checked = true;
+    changed.pressed = true;
     QAccessibleStateChangeEvent event(this, changed);
     QAccessible::updateAccessibility(&event);
 }
