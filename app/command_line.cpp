@@ -107,6 +107,13 @@ public:
 private:
     std::optional<CommandLineRequest> readOne(std::string_view argument)
     {
+        // After "--" nothing is an option; and Mernot takes no other arguments.
+        if (optionsEnded_)
+            return mistake("unexpected argument '" + std::string(argument) + "'");
+        if (argument == "--") {
+            optionsEnded_ = true;
+            return std::nullopt;
+        }
         if (isOneOf(argument, "-h", "--help"))
             return finished(std::string(Usage));
         if (isOneOf(argument, "-v", "--version"))
@@ -115,6 +122,8 @@ private:
             return setFolder(argument, valueAfter());
         if (argument.starts_with("--directory="))
             return setFolder("--directory", argument.substr(argument.find('=') + 1));
+        if (argument.starts_with("-C")) // the folder attached, as in -C/tmp
+            return setFolder("-C", argument.substr(2));
         if (argument.size() < 2 || !argument.starts_with('-'))
             return unknown(argument);
         return readToolkitOption(argument);
@@ -161,6 +170,7 @@ private:
 
     std::span<const char* const> arguments_;
     size_t next_ = 0;
+    bool optionsEnded_ = false;
     CommandLineRequest request_;
 };
 

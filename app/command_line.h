@@ -20,7 +20,8 @@ struct CommandLineRequest {
 
 // Reads the arguments that follow the program's name. -h/--help prints the usage and
 // -v/--version the version, both ending with status 0; the first of them wins. -C FOLDER,
-// --directory FOLDER or --directory=FOLDER names the folder of the notes. The toolkit's own
+// -CFOLDER, --directory FOLDER or --directory=FOLDER names the folder of the notes. "--" ends
+// the options; no argument may follow it, as the program takes none but options. The toolkit's own
 // options, as the toolkit itself takes them, pass with their values for it to act on
 // (-display, -name, -platform, -style, -reverse, -session and the others). Anything else,
 // or an option without the value it needs, prints what is wrong and the usage to standard

@@ -1,8 +1,7 @@
 #include "app/desktop_integration.h"
 
 #include <QGuiApplication>
-
-#include <xcb/xcb.h>
+#include <QIcon>
 
 namespace {
 
@@ -45,23 +44,22 @@ DisplayTarget displayTarget(const std::string& platform, const std::string& disp
     return x11Target(display);
 }
 
-bool canOpenX11Display(const std::string& display)
-{
-    xcb_connection_t* connection = xcb_connect(display.c_str(), nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection); // also frees a connection that failed
-    return opened;
-}
-
 void prepareDesktopPlatform()
 {
     QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
         Qt::HighDpiScaleFactorRoundingPolicy::Round);
     if (x11UnderWayland())
         qputenv("QT_QPA_PLATFORM", "xcb");
+    else if (!hasValue("QT_QPA_PLATFORM") && hasValue("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland"); // not X11, which has no display to go to
+    else if (qgetenv("QT_QPA_PLATFORM") == "wayland" && hasValue("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
 }
 
 void integrateWithDesktop()
 {
     QGuiApplication::setDesktopFileName(DesktopEntryName);
+    // Every window of the program, its message boxes included, shows the note window's own
+    // icon rather than the toolkit's generic one.
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
 }

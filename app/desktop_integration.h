@@ -24,16 +24,15 @@ struct DisplayTarget {
 // the program with a message about reinstalling it.
 DisplayTarget displayTarget(const std::string& platform, const std::string& display);
 
-// Whether the X server of the display takes a connection, as the toolkit will ask it to; a
-// display that does not would make the toolkit abort the program.
-bool canOpenX11Display(const std::string& display);
-
 // Settings Qt reads only while the application object is made, so this comes first.
 // Screens are scaled by whole factors only, so that every picture pixel stays a sharp
 // square. In a Wayland session that also offers X11 (XWayland) the X11 platform is chosen,
 // unless QT_QPA_PLATFORM names one: a Wayland client cannot place its own window, and the
-// borderless window has to open at the centre of the screen.
+// borderless window has to open at the centre of the screen. Wayland chosen, or a Wayland
+// session without X11, goes to Wayland alone; where X11 is offered too, to X11 should Wayland
+// fail (its plugin not installed, its server gone).
 void prepareDesktopPlatform();
 
-// Ties the running program to its desktop entry, from which desktops take its name and icon.
+// Ties the running program to its desktop entry, from which desktops take its name and icon,
+// and gives every window the note window's icon. After the application object exists.
 void integrateWithDesktop();

@@ -4,6 +4,7 @@
 #include "app/desktop_integration.h"
 #include "app/font_preload.h"
 #include "app/note_pad.h"
+#include "app/platform_start.h"
 #include "app/session_restart.h"
 #include "app/tapplication.h"
 #include "app/termination_signals.h"
@@ -12,6 +13,8 @@
 #include "window/button_accessibility.h"
 #include "window/note_window_state.h"
 #include "window/system_clock.h"
+
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstdio>
@@ -25,7 +28,9 @@ namespace {
 int runNotePad(int argc, char** argv)
 {
     startLoadingFontConfiguration();
+    PlatformStart platformStart;
     TApplication application(argc, argv);
+    platformStart.finish();
     loadToolkitTranslation(application);
     integrateWithDesktop();
     installPictureButtonAccessibility();
@@ -41,36 +46,37 @@ int runNotePad(int argc, char** argv)
     return 0;
 }
 
-// Makes the folder named by --directory the working folder, where the notes are.
+// Makes the folder named by --directory the working folder, where the notes are. A file URL
+// is named in the message by its path, as the user would look for it.
 bool changeToFolder(const std::string& folder)
 {
-    if (folder.empty() || ::chdir(folderOfArgument(folder).constData()) == 0)
+    if (folder.empty())
         return true;
-    std::fprintf(stderr, "mernot: cannot change to the folder %s: %s\n", folder.c_str(),
+    const QByteArray path = folderOfArgument(folder);
+    if (::chdir(path.constData()) == 0)
+        return true;
+    std::fprintf(stderr, "mernot: cannot change to the folder %s: %s\n", path.constData(),
                  std::strerror(errno));
     return false;
 }
 
-// Whether the toolkit will find a screen; says why not when it will not, where the toolkit
-// would abort with a message about reinstalling the program.
-bool screenReachable(const CommandLineRequest& request)
+// Whether there is a screen to look for; says why not when there is none. A display that is
+// named but does not answer is left to the toolkit, whose report PlatformStart turns into
+// Mernot's words: asking the X server first would cost a connection of its own.
+bool screenNamed(const CommandLineRequest& request)
 {
-    const DisplayTarget target = displayTarget(request.platform, request.display);
-    switch (target.kind) {
-    case DisplayTarget::Kind::None:
-        std::fputs("mernot: no display: start Mernot from a graphical session (DISPLAY or "
-                   "WAYLAND_DISPLAY is not set).\n",
+    if (displayTarget(request.platform, request.display).kind != DisplayTarget::Kind::None)
+        return true;
+    // With nothing chosen, WAYLAND_DISPLAY would have named a screen; so a choice was X11's.
+    if (!request.platform.empty() || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        std::fputs("mernot: no display: X11 is chosen as the platform, but DISPLAY is not set "
+                   "and no -display is given.\n",
                    stderr);
-        return false;
-    case DisplayTarget::Kind::X11:
-        if (canOpenX11Display(target.display))
-            return true;
-        std::fprintf(stderr, "mernot: cannot open display %s\n", target.display.c_str());
-        return false;
-    case DisplayTarget::Kind::Other:
-        break;
-    }
-    return true;
+    else
+        std::fputs("mernot: no display: start Mernot from a graphical session (neither DISPLAY "
+                   "nor WAYLAND_DISPLAY is set).\n",
+                   stderr);
+    return false;
 }
 
 } // namespace
@@ -89,7 +95,7 @@ int runProgram(int argc, char** argv)
     if (!changeToFolder(request.folder))
         return 1;
     prepareDesktopPlatform();
-    if (!screenReachable(request))
+    if (!screenNamed(request))
         return 1;
     return runNotePad(argc, argv);
 }

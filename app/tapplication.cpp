@@ -1,9 +1,12 @@
 #include "app/tapplication.h"
 
 #include "app/error_report.h"
+#include "store/notes_error.h"
 #include "window/handler_guard.h"
 
 #include <QMessageBox>
+
+#include <cstdio>
 
 namespace {
 
@@ -26,6 +29,10 @@ TApplication::TApplication(int& argc, char** argv)
 
 void TApplication::handleException(const std::exception& error)
 {
+    // The box keeps the design's words; standard error names the file and the system's cause.
+    if (const auto* notesError = dynamic_cast<const store::NotesError*>(&error);
+        notesError && !notesError->cause().empty())
+        std::fprintf(stderr, "mernot: %s\n", notesError->cause().c_str());
     reporter_(reportText(QString::fromLocal8Bit(errorMessage(error))), title());
 }
 

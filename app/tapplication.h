@@ -19,7 +19,8 @@ public:
     // The application's title, shown as the caption of error messages and by the desktop.
     QString title() const { return applicationDisplayName(); }
 
-    // Reports error as every escaped error is reported.
+    // Reports error as every escaped error is reported: a message box; for an error of the
+    // notes file with a cause, also a "mernot: <file>: <cause>" line on standard error.
     void handleException(const std::exception& error);
     // Replaces the message box, for tests.
     void setReporter(Reporter reporter) { reporter_ = std::move(reporter); }

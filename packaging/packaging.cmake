@@ -1,7 +1,8 @@
 # Installs Mernot where desktops look for a program (the executable, its desktop entry, its
 # icon in the hicolor theme and its AppStream metadata), with its manual page, licence and
 # changelog, and packs that install as a Debian package:
-#   cmake --install build          (into CMAKE_INSTALL_PREFIX, /usr/local by default)
+#   cmake --install build          (into CMAKE_INSTALL_PREFIX, /usr/local by default; without
+#                                   the files only the Debian package has)
 #   cd build && cpack              (build/mernot_<version>_<arch>.deb, for /usr)
 # The package is built as Debian builds its own: hardened (debian_build_flags.cmake),
 # stripped like dh_strip strips, and the same bytes on every build of the same sources.
@@ -60,14 +61,22 @@ mernot_gzip(${CMAKE_CURRENT_LIST_DIR}/changelog changelog.Debian)
 add_custom_target(mernot_compressed_documents ALL DEPENDS ${MERNOT_COMPRESSED})
 
 install(FILES ${PROJECT_BINARY_DIR}/packaging/mernot.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+
+# What only the Debian package carries, in the component "debian", which a plain
+# `cmake --install` leaves out: a distribution that packs Mernot brings its own (its helpers
+# write the doc folder's copyright and changelog, and would clash with these), and an install
+# into /usr/local has no use for a package's files. cpack installs it beside the rest
+# (CPACK_INSTALL_CMAKE_PROJECTS below).
 # The licence in Debian's machine-readable form, and the package's changelog. The doc
 # folder is the package's name, not the project's.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright
               ${PROJECT_BINARY_DIR}/packaging/changelog.Debian.gz
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/mernot)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/mernot
+        COMPONENT debian EXCLUDE_FROM_ALL)
 # Where lintian finds the package's explained exceptions.
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME mernot)
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME mernot
+        COMPONENT debian EXCLUDE_FROM_ALL)
 
 # Unless SOURCE_DATE_EPOCH says otherwise, the package's files carry the time of the
 # changelog's latest entry, as Debian's own builds do, so every cpack run gives the same
@@ -83,6 +92,10 @@ endif()
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project_config.cmake)
 
 set(CPACK_GENERATOR DEB)
+# One package of everything a plain install installs, and of the component "debian".
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};ALL;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian;/")
 set(CPACK_PACKAGE_NAME mernot)
 set(CPACK_PACKAGE_VENDOR "Mernot developers")
 set(CPACK_PACKAGE_CONTACT "Mernot developers <dev@mernot.invalid>")
@@ -118,4 +131,7 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
 # The toolkit's own words (a message box's button, the sheet's context menu) in the user's
 # language.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
+# The toolkit's Wayland platform, for those who choose to run natively on Wayland
+# (QT_QPA_PLATFORM=wayland); without it Mernot goes to X11, or says why it cannot.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS qt6-wayland)
 include(CPack)

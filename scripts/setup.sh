@@ -8,11 +8,13 @@ MERNOT_BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev libfontconfig-dev l
 # manager, Xlib and the session management library for the tests' own X clients, sanitizer
 # and fuzzer runtimes, the C++ formatter, ACL and system-call tools, the Debian packaging
 # tools and the package's checkers (lintian, AppStream, the manual page's formatter, the SVG
-# renderer of GTK desktops for the scalable icon), and the toolkit's translations.
+# renderer of GTK desktops for the scalable icon), the toolkit's translations, and what a
+# screen reader reads the window through (a D-Bus session, AT-SPI and its Python binding).
 MERNOT_TEST_PACKAGES=(xvfb xauth xdotool openbox x11-utils xclip libx11-dev libsm-dev clang
                       clang-format libclang-rt-14-dev e2fsprogs acl strace desktop-file-utils
                       dpkg-dev file imagemagick wmctrl lintian appstream libxml2-utils man-db
-                      groff-base librsvg2-bin qt6-translations-l10n)
+                      groff-base librsvg2-bin qt6-translations-l10n dbus-daemon at-spi2-core
+                      python3-pyatspi)
 
 # Installs those of the given packages that are not installed yet; refreshes the package
 # lists first, and only when something is missing, so a second run costs nothing.

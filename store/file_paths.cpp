@@ -64,7 +64,7 @@ std::string followLinks(const std::string& fileName)
             !posix::readLink(path, link))
             return path;
         if (!mayFollow(path, info))
-            throw NotesError(readErrorMessage(EACCES));
+            throw readError(path, EACCES);
         path = link.starts_with('/') ? link : directoryOf(path) + "/" + link;
     }
     return path; // a loop of links: the caller's next system call reports it

@@ -62,7 +62,7 @@ public:
         case posix::ReadEnd::Stopped:
             return;
         case posix::ReadEnd::Failed:
-            throw NotesError(readErrorMessage(errno));
+            throw readError(fileName_, errno);
         case posix::ReadEnd::Stalled:
             throw NotesError(
                 stalledMessage(fileName_, splitter_.lineCount(), MaxLoadWaitMsecs / 1000));
@@ -131,7 +131,7 @@ void LoadNotes(const std::string& fileName, std::string& lines, LoadReport* repo
     const posix::UniqueFd file = posix::openWithoutWaiting(fileName, O_RDONLY);
     struct stat info;
     if (!file || !posix::statOf(file.get(), info))
-        throw NotesError(readErrorMessage(errno));
+        throw readError(fileName, errno);
     found.stamp = FileStamp(info);
 
     const size_t start = lines.size();

@@ -29,6 +29,11 @@ std::string readErrorMessage(int err)
     }
 }
 
+NotesError readError(const std::string& fileName, int err)
+{
+    return NotesError(readErrorMessage(err), absolutePathOf(fileName) + ": " + std::strerror(err));
+}
+
 namespace {
 
 std::string trimmedSystemText(int err)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace store {
 
@@ -10,10 +11,27 @@ namespace store {
 class NotesError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    NotesError(const std::string& message, std::string cause)
+        : std::runtime_error(message)
+        , cause_(std::move(cause))
+    {
+    }
+
+    // The file and the system's own words for what went wrong, for standard error, where
+    // the message the user is shown names neither ("/home/ann/Mernot.dat: Is a directory"
+    // for "File access denied"); empty when the message says all there is.
+    const std::string& cause() const { return cause_; }
+
+private:
+    std::string cause_;
 };
 
 // The message for a failure to open or read the notes, given the errno value.
 std::string readErrorMessage(int err);
+
+// The error for a failure to open or read fileName: readErrorMessage's text, and as its
+// cause the file's absolute path and the system's text for err.
+NotesError readError(const std::string& fileName, int err);
 
 // The message for a failure to create the notes file: names the file by its absolute
 // path and gives the system's own text for err, without trailing full stops, spaces

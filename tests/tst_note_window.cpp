@@ -7,10 +7,13 @@
 
 #include <QAccessible>
 #include <QLineEdit>
+#include <QLocale>
 #include <QScreen>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -328,27 +331,35 @@ void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons_data()
     QTest::addColumn<QString>("control");
     QTest::addColumn<bool>("announced");
     QTest::addColumn<QAccessible::Role>("role");
-    QTest::addColumn<QString>("name"); // for a button: its hint
+    QTest::addColumn<QString>("name"); // in English; tst_window_accessibility has the languages
 
-    QTest::newRow("memo1") << "memo1" << true << QAccessible::EditableText << "Заметки";
-    for (const char* button : {"Image10", "Image11", "Image12", "Image13", "Image14", "Image15"})
-        QTest::newRow(button) << button << true << QAccessible::Button << QString();
-    QTest::newRow("Edit1") << "Edit1" << false << QAccessible::EditableText << QString();
+    QTest::newRow("memo1") << "memo1" << true << QAccessible::EditableText << "Notes";
+    const std::pair<const char*, const char*> buttons[] = {
+        {"Image10", "Play auto-scroll"}, {"Image11", "Stop auto-scroll"},
+        {"Image12", "Save and quit"},    {"Image13", "Credit line"},
+        {"Image14", "Clear the notes"},  {"Image15", "Back to the top"}};
+    for (const auto& [button, name] : buttons)
+        QTest::newRow(button) << button << true << QAccessible::Button << name;
+    // Named for when it takes the focus, but passed over when reading the window.
+    QTest::newRow("Edit1") << "Edit1" << false << QAccessible::EditableText
+                           << "typing paused: press Tab to type into the notes";
     for (const char* picture : {"Image1", "Image2", "Image3", "Image4", "Image5", "Image6",
                                 "Image7", "Image8", "Image9", "Image16"})
         QTest::newRow(picture) << picture << false << QAccessible::Graphic << QString();
 }
 
 // What a screen reader finds walking down from the window: the named sheet with its
-// description and the six buttons; the focus field and the pictures are there but marked
-// invisible, which is what the readers go by to pass over them.
+// description and the six named buttons described by their hints; the focus field and the
+// pictures are there but marked invisible, which is what the readers go by to pass over them.
 void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons()
 {
     QFETCH(QString, control);
     QFETCH(bool, announced);
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
+    QLocale::setDefault(QLocale(QLocale::English));
     NotePadFixture pad;
+    QLocale::setDefault(QLocale::system());
     const QList<QAccessibleInterface*> tree = accessibleTree(&pad.form());
     const auto found = std::find_if(tree.begin(), tree.end(), [&](QAccessibleInterface* each) {
         return each->object()->objectName() == control;
@@ -357,11 +368,11 @@ void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons()
     QAccessibleInterface* accessible = *found;
     QCOMPARE(accessible->role(), role);
     QCOMPARE(accessible->state().invisible, !announced);
-    if (const auto* button = qobject_cast<PictureButton*>(accessible->object()))
-        name = button->hint();
     QCOMPARE(accessible->text(QAccessible::Name), name);
+    if (const auto* button = qobject_cast<PictureButton*>(accessible->object()))
+        QCOMPARE(accessible->text(QAccessible::Description), button->hint());
     if (control == "memo1")
-        QVERIFY(accessible->text(QAccessible::Description).contains("цифровой клавиатуре"));
+        QVERIFY(accessible->text(QAccessible::Description).contains("numeric keypad"));
     if (!announced)
         QVERIFY(accessible->state().offscreen);
 }

@@ -231,7 +231,9 @@ void tst_PictureButtons::buttonsAreAccessible()
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pictureButton);
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::Button);
-    QCOMPARE(accessible->text(QAccessible::Name), hint);
+    // Named in the user's language (tst_window_accessibility), described by the hint.
+    QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+    QCOMPARE(accessible->text(QAccessible::Description), hint);
     QAccessibleActionInterface* actions = accessible->actionInterface();
     QVERIFY(actions);
     QCOMPARE(actions->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});

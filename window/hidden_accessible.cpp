@@ -26,7 +26,11 @@ public:
         return state;
     }
 
-    QString text(QAccessible::Text) const override { return {}; }
+    // Only a name given on purpose: a hidden focus field is announced when it takes the focus.
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Name ? widget()->accessibleName() : QString();
+    }
 };
 
 // Asked for every class of an object's ancestry, most derived first; answering the first ask

@@ -1,5 +1,6 @@
 #include "window/tform1.h"
 
+#include "window/accessible_names.h"
 #include "window/clock.h"
 #include "window/form_host.h"
 #include "window/handler_guard.h"
@@ -11,6 +12,7 @@
 #include "window/timage.h"
 #include "window/tmemo.h"
 #include "window/virtual_keys.h"
+#include "window/window_manager_hints.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -89,6 +91,7 @@ void TForm1::createControls(const store::CodePage& codePage)
     loadGate_ = new SheetLoadGate(*memo1, *this, *ta);
     nameControls();
     describeForAssistiveTools();
+    ApplyLook(Look::LookStopped); // the pictures the buttons start with, now also their state
 }
 
 // The design's names, so that tests and accessibility tools can find each control.
@@ -110,18 +113,16 @@ void TForm1::nameControls()
     setObjectName("Form1");
 }
 
-// Screen readers find the named sheet and the six buttons (named by their hints) and nothing
-// else: the focus field and the pictures are decoration or lie outside the window.
+// Screen readers find the named sheet and the six buttons (described by their hints) and
+// nothing else: the focus field and the pictures are decoration or lie outside the window. The
+// focus field is named all the same, for when auto-scroll gives it the focus.
 void TForm1::describeForAssistiveTools()
 {
-    memo1->setAccessibleName("Заметки");
-    memo1->setAccessibleDescription(
-        "Текст заметок. Стрелки вверх и вниз листают его по строке, плюс и минус на цифровой "
-        "клавиатуре меняют скорость автоматической прокрутки.");
     QWidget* const hidden[] = {Image1, Image2, Image3, Image4,  Image5, Image6,
                                Image7, Image8, Image9, Image16, Edit1};
     for (QWidget* widget : hidden)
         hideFromAssistiveTools(widget);
+    nameForAssistiveTools(*this); // after: naming makes the toolkit ask for the interfaces
 }
 
 void TForm1::bindButtons()
@@ -139,6 +140,7 @@ void TForm1::showCentred()
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     move(screen.x() + std::max(0, (screen.width() - ClientWidth) / 2),
          screen.y() + std::max(0, (screen.height() - ClientHeight) / 2));
+    askForNoMoveOrResize(*this); // the design's window stays where it opened
     show();
     // Without a window manager nothing activates a new window; the sheet must take keys.
     activateWindow();
@@ -179,6 +181,9 @@ void TForm1::ApplyLook(Look look)
         Image12->copyPictureFrom(*Image9);
         break;
     }
+    // What the lit pictures show, for screen readers: play pressed while auto-scroll runs.
+    Image10->setLit(look == Look::LookRunning);
+    Image11->setLit(look == Look::LookStopped);
 }
 
 std::string TForm1::sheetBytes()

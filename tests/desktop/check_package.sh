@@ -68,6 +68,8 @@ check_control_fields() {
     grep -q 'fonts-dejavu-core' <<<"$depends" || fail "Depends lacks the font: $depends"
     [ "$(dpkg-deb -f "$deb" Recommends)" = "qt6-translations-l10n" ] ||
         fail "Recommends is '$(dpkg-deb -f "$deb" Recommends)', not the toolkit's translations"
+    [ "$(dpkg-deb -f "$deb" Suggests)" = "qt6-wayland" ] ||
+        fail "Suggests is '$(dpkg-deb -f "$deb" Suggests)', not the toolkit's Wayland platform"
     [ "$maintainer" = "Mernot developers <dev@mernot.invalid>" ] || fail "Maintainer is '$maintainer'"
     [ "$(wc -l <<<"$description")" -ge 2 ] || fail "Description has no long part: $description"
     if dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '^\./usr/' | grep -q .; then
@@ -112,6 +114,8 @@ check_installed_files() {
     command=$(entry_value "$entry" Exec)
     [ -x "$root/usr/bin/$command" ] || fail "Exec=$command is not an executable in /usr/bin"
     file -b "$root/usr/bin/$command" | grep -q '^ELF ' || fail "$command is not an ELF program"
+    # The toolkit completes the launch notification when the window maps.
+    [ "$(entry_value "$entry" StartupNotify)" = true ] || fail "the entry asks for no startup notification"
     icon=$(entry_value "$entry" Icon)
     [ "$icon" = "$(basename "$entry" .desktop)" ] || fail "Icon=$icon is not the entry's name"
     local size

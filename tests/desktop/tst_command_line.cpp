@@ -1,8 +1,12 @@
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 // Runs the real program with no display, or a display nobody serves: the command line is
 // read, the folder of the notes reached and the display looked for before the toolkit starts,
@@ -13,6 +17,8 @@ class tst_CommandLine : public QObject {
 private slots:
     void answersBeforeTheToolkitStarts_data();
     void answersBeforeTheToolkitStarts();
+    void loadFailureNamesFileAndCause_data();
+    void loadFailureNamesFileAndCause();
 };
 
 namespace {
@@ -22,9 +28,16 @@ const QString Usage = QStringLiteral("Usage: mernot \\[OPTION\\]\\.\\.\\.\n.*\n"
                                      "  -C, --directory=FOLDER +\\S.*\n"
                                      "  -h, --help +\\S.*\n"
                                      "  -v, --version +\\S.*\n.*");
-const QString NoDisplay = QStringLiteral(
-    "mernot: no display: start Mernot from a graphical session \\(DISPLAY or WAYLAND_DISPLAY "
-    "is not set\\)\\.\n");
+const QString NoDisplay =
+    QStringLiteral("mernot: no display: start Mernot from a graphical session \\(neither "
+                   "DISPLAY nor WAYLAND_DISPLAY is set\\)\\.\n");
+const QString NoX11Display = QStringLiteral(
+    "mernot: no display: X11 is chosen as the platform, but DISPLAY is not set and no -display "
+    "is given\\.\n");
+// Either the toolkit's Wayland platform is missing, or it finds no server under that name.
+const QString WaylandFails =
+    QStringLiteral("mernot: cannot (use Wayland: the toolkit's Wayland platform is not installed "
+                   "\\(the qt6-wayland package\\)|connect to the Wayland display mernot-none)\n");
 // A display number no X server on the machine serves.
 const QString DeadDisplay = QStringLiteral(":4093");
 const QString CannotOpenDeadDisplay = QStringLiteral("mernot: cannot open display :4093\n");
@@ -41,7 +54,7 @@ bool matchesWhole(const QString& pattern, const QByteArray& text)
 void tst_CommandLine::answersBeforeTheToolkitStarts_data()
 {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<QString>("display"); // DISPLAY; none when empty
+    QTest::addColumn<QStringList>("variables"); // NAME=value, besides no display at all
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("output"); // patterns of the whole streams
     QTest::addColumn<QString>("errors");
@@ -50,7 +63,7 @@ void tst_CommandLine::answersBeforeTheToolkitStarts_data()
     const auto wrong = [](const QString& what) {
         return what + QStringLiteral("\n") + Usage;
     };
-    const QString none;
+    const QStringList none;
 
     // Mernot's own options.
     QTest::newRow("--help") << QStringList{"--help"} << none << 0 << Usage << QString();
@@ -66,6 +79,16 @@ void tst_CommandLine::answersBeforeTheToolkitStarts_data()
         << QStringList{"--directory=."} << none << 1 << QString() << NoDisplay;
     QTest::newRow("folder as a file URL")
         << QStringList{"--directory", "file:///"} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("folder, -C attached")
+        << QStringList{"-C."} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("options ended")
+        << QStringList{"-C", ".", "--"} << none << 1 << QString() << NoDisplay;
+    QTest::newRow("an argument after the options' end")
+        << QStringList{"--", "-reverse"} << none << 2 << QString()
+        << wrong("mernot: unexpected argument '-reverse'");
+    QTest::newRow("folder URL that does not exist, decoded")
+        << QStringList{"--directory=file:///mernot%20missing"} << none << 1 << QString()
+        << "mernot: cannot change to the folder /mernot missing: No such file or directory\n";
     QTest::newRow("folder that does not exist")
         << QStringList{"-C", "missing"} << none << 1 << QString()
         << "mernot: cannot change to the folder missing: No such file or directory\n";
@@ -88,7 +111,8 @@ void tst_CommandLine::answersBeforeTheToolkitStarts_data()
                                      {"-nograb", "-widgetcount"}};
     for (const QStringList& arguments : toolkit)
         QTest::addRow("toolkit %s", qPrintable(arguments.join(u' ')))
-            << arguments << none << 1 << QString() << NoDisplay;
+            << arguments << none << 1 << QString()
+            << (arguments.contains(u"-platform"_s) ? NoX11Display : NoDisplay);
     QTest::newRow("toolkit option without its value")
         << QStringList{"-session"} << none << 2 << QString()
         << wrong("mernot: option '-session' needs a value");
@@ -112,20 +136,36 @@ void tst_CommandLine::answersBeforeTheToolkitStarts_data()
     // No display, and displays nobody serves.
     QTest::newRow("no arguments") << QStringList{} << none << 1 << QString() << NoDisplay;
     QTest::newRow("DISPLAY served by nobody")
-        << QStringList{} << DeadDisplay << 1 << QString() << CannotOpenDeadDisplay;
+        << QStringList{} << QStringList{"DISPLAY=" + DeadDisplay} << 1 << QString()
+        << CannotOpenDeadDisplay;
     QTest::newRow("-display served by nobody")
         << QStringList{"-display", DeadDisplay} << none << 1 << QString() << CannotOpenDeadDisplay;
     QTest::newRow("-display before DISPLAY")
-        << QStringList{"-display", DeadDisplay} << QString(":4094") << 1 << QString()
+        << QStringList{"-display", DeadDisplay} << QStringList{"DISPLAY=:4094"} << 1 << QString()
         << CannotOpenDeadDisplay;
     QTest::newRow("X11 chosen without a display")
-        << QStringList{"-platform", "xcb:nograb"} << none << 1 << QString() << NoDisplay;
+        << QStringList{"-platform", "xcb:nograb"} << none << 1 << QString() << NoX11Display;
+    QTest::newRow("X11 chosen under Wayland without a display")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=xcb", "WAYLAND_DISPLAY=wayland-0"} << 1
+        << QString() << NoX11Display;
+    QTest::newRow("Wayland without its platform or server")
+        << QStringList{} << QStringList{"WAYLAND_DISPLAY=mernot-none"} << 1 << QString()
+        << WaylandFails;
+    // Wayland chosen falls back to X11 where there is one, here served by nobody.
+    QTest::newRow("Wayland chosen, then X11")
+        << QStringList{}
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=mernot-none",
+                       "DISPLAY=" + DeadDisplay}
+        << 1 << QString() << WaylandFails + CannotOpenDeadDisplay;
+    QTest::newRow("a platform the toolkit lacks")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=mernot-none"} << 1 << QString()
+        << "mernot: the toolkit has no platform named \"mernot-none\"\n";
 }
 
 void tst_CommandLine::answersBeforeTheToolkitStarts()
 {
     QFETCH(QStringList, arguments);
-    QFETCH(QString, display);
+    QFETCH(QStringList, variables);
     QFETCH(int, status);
     QFETCH(QString, output);
     QFETCH(QString, errors);
@@ -134,8 +174,8 @@ void tst_CommandLine::answersBeforeTheToolkitStarts()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
         environment.remove(QString::fromLatin1(name));
-    if (!display.isEmpty())
-        environment.insert(QStringLiteral("DISPLAY"), display);
+    for (const QString& variable : variables)
+        environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
 
     QProcess program;
     program.setProcessEnvironment(environment);
@@ -150,6 +190,59 @@ void tst_CommandLine::answersBeforeTheToolkitStarts()
     QVERIFY2(matchesWhole(errors, standardError), standardError.constData());
     QCOMPARE(program.exitCode(), status);
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void tst_CommandLine::loadFailureNamesFileAndCause_data()
+{
+    QTest::addColumn<QString>("kind"); // what Mernot.dat is
+    QTest::addColumn<QString>("cause");
+
+    QTest::newRow("no notes yet") << "missing"
+                                  << "No such file or directory";
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    QTest::newRow("a loop of links") << "loop"
+                                     << "Too many levels of symbolic links";
+}
+
+// A load that fails at start shows the design's words in its message box ("File not found.",
+// "File access denied.", "Invalid filename."), which name neither the file nor the system's
+// cause; standard error names both. Run on the offscreen platform, where the box waits.
+void tst_CommandLine::loadFailureNamesFileAndCause()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, cause);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString notes = QDir(QFileInfo(folder.path()).canonicalFilePath()).filePath("Mernot.dat");
+    if (kind == u"folder"_s)
+        QVERIFY(QDir().mkdir(notes));
+    else if (kind == u"loop"_s)
+        QVERIFY(QFile::link(notes, notes));
+    QTemporaryDir runtime;
+    QVERIFY(runtime.isValid());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    environment.insert(u"XDG_RUNTIME_DIR"_s, runtime.path());
+    environment.insert(u"XDG_STATE_HOME"_s, runtime.path());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(folder.path());
+    program.start(QStringLiteral(MERNOT_PROGRAM), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    QByteArray standardError;
+    QTRY_VERIFY_WITH_TIMEOUT((standardError += program.readAllStandardError()).endsWith('\n') ||
+                                 program.state() == QProcess::NotRunning,
+                             30000);
+    program.kill();
+    program.waitForFinished();
+    QStringList said;
+    for (const QString& line : QString::fromUtf8(standardError).split(u'\n')) {
+        if (line.startsWith(u"mernot: "_s))
+            said.append(line);
+    }
+    QCOMPARE(said, QStringList{"mernot: " + notes + ": " + cause});
 }
 
 QTEST_GUILESS_MAIN(tst_CommandLine)

@@ -1,20 +1,23 @@
 #include "app/desktop_integration.h"
 
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 
-// Runs without an application object: both functions act on settings Qt keeps before one
-// exists, and the first must run before one is made.
+// Runs without an application object until the last test: the platform's settings are kept
+// before one exists, and must be made before one is.
 class tst_DesktopPlatform : public QObject {
     Q_OBJECT
 
 private slots:
     void findsADisplayOrAChosenPlatform_data();
     void findsADisplayOrAChosenPlatform();
-    void choosesX11OnlyUnderWaylandWithX11AndNoChoice_data();
-    void choosesX11OnlyUnderWaylandWithX11AndNoChoice();
+    void choosesX11UnderWaylandWithX11AndNoChoice_data();
+    void choosesX11UnderWaylandWithX11AndNoChoice();
     void scalesByWholeFactors();
-    void announcesTheInstalledDesktopEntry();
+    void announcesTheDesktopEntryAndTheIcon();
 };
 
 namespace {
@@ -95,7 +98,7 @@ void tst_DesktopPlatform::findsADisplayOrAChosenPlatform()
     QCOMPARE(QString::fromStdString(target.display), x11Display);
 }
 
-void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
+void tst_DesktopPlatform::choosesX11UnderWaylandWithX11AndNoChoice_data()
 {
     QTest::addColumn<QByteArray>("waylandDisplay");
     QTest::addColumn<QByteArray>("display");
@@ -107,16 +110,24 @@ void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice_data()
         << QByteArray("wayland-0") << QByteArray(":0") << unset << QByteArray("xcb");
     QTest::newRow("empty choice is no choice")
         << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("") << QByteArray("xcb");
+    // Wayland chosen, X11 is what to fall back to should Wayland not start.
     QTest::newRow("Wayland chosen") << QByteArray("wayland-0") << QByteArray(":0")
-                                    << QByteArray("wayland") << QByteArray("wayland");
-    QTest::newRow("Wayland without X11") << QByteArray("wayland-0") << unset << unset << unset;
+                                    << QByteArray("wayland") << QByteArray("wayland;xcb");
+    QTest::newRow("Wayland chosen without X11")
+        << QByteArray("wayland-0") << unset << QByteArray("wayland") << QByteArray("wayland");
+    QTest::newRow("Wayland chosen with options")
+        << QByteArray("wayland-0") << QByteArray(":0") << QByteArray("wayland:x")
+        << QByteArray("wayland:x");
+    // A Wayland session without X11: the toolkit would go on to X11, which has no display.
+    QTest::newRow("Wayland without X11")
+        << QByteArray("wayland-0") << unset << unset << QByteArray("wayland");
     QTest::newRow("Wayland with empty DISPLAY")
-        << QByteArray("wayland-0") << QByteArray("") << unset << unset;
+        << QByteArray("wayland-0") << QByteArray("") << unset << QByteArray("wayland");
     QTest::newRow("X11 session") << unset << QByteArray(":0") << unset << unset;
     QTest::newRow("no display") << unset << unset << unset << unset;
 }
 
-void tst_DesktopPlatform::choosesX11OnlyUnderWaylandWithX11AndNoChoice()
+void tst_DesktopPlatform::choosesX11UnderWaylandWithX11AndNoChoice()
 {
     QFETCH(QByteArray, waylandDisplay);
     QFETCH(QByteArray, display);
@@ -139,11 +150,27 @@ void tst_DesktopPlatform::scalesByWholeFactors()
              Qt::HighDpiScaleFactorRoundingPolicy::Round);
 }
 
-// The name the install rules give the desktop entry and the icon.
-void tst_DesktopPlatform::announcesTheInstalledDesktopEntry()
+// The name the install rules give the desktop entry and the menu icon; and the window's
+// icon for every window, so that a message box, made before the note window or without one,
+// shows it rather than the toolkit's generic one. Last: the icon needs an application object.
+void tst_DesktopPlatform::announcesTheDesktopEntryAndTheIcon()
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "mernot";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
     integrateWithDesktop();
     QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(MERNOT_DESKTOP_ID));
+
+    const QImage expected =
+        QImage(QStringLiteral(":/pictures/icon.png")).convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!expected.isNull());
+    const QImage shown = QGuiApplication::windowIcon()
+                             .pixmap(expected.size())
+                             .toImage()
+                             .convertToFormat(QImage::Format_ARGB32);
+    QCOMPARE(shown, expected);
 }
 
 QTEST_APPLESS_MAIN(tst_DesktopPlatform)

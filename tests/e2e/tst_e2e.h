@@ -57,6 +57,8 @@ private slots:
     void killedWindowsTypingComesBack();
     void windowManagersCloseDropsTheJournal();
     void terminationDuringLongPasteKeepsTextBefore();
+    void windowManagerCannotMoveWindow();
+    void waylandThatFailsFallsBackToX11();
 
 private:
     std::unique_ptr<XServer> server_;

@@ -1,3 +1,4 @@
+#include "tests/fault/kept_setting.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/test_files.h"
 #include "tests/fault/test_users.h"
@@ -7,8 +8,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace fault;
@@ -65,12 +68,14 @@ private slots:
     void newFileAsFolderSays();
     void clearsWhatWriteClears_data();
     void clearsWhatWriteClears();
+    void settingComesBackAfterKill();
 
 private:
     QString userNamed(const QString& role) const;
     std::unique_ptr<TestUsers> users_;
     std::unique_ptr<QTemporaryDir> dir_;
-    QByteArray protectedSymlinks_; // as it was before the test
+    // As it was before the test, and back so when the test ends, killed or not.
+    std::unique_ptr<KeptSetting> protectedSymlinks_;
     mode_t umask_ = 022;
 };
 
@@ -79,9 +84,7 @@ void tst_PlantedFiles::initTestCase()
     users_ = std::make_unique<TestUsers>();
     if (!users_->isValid())
         QSKIP(qPrintable("cannot create test users: " + users_->error()));
-    QFile setting(ProtectedSymlinks);
-    if (setting.open(QIODevice::ReadOnly))
-        protectedSymlinks_ = setting.readAll().trimmed();
+    protectedSymlinks_ = std::make_unique<KeptSetting>(ProtectedSymlinks);
 }
 
 void tst_PlantedFiles::init()
@@ -96,8 +99,8 @@ void tst_PlantedFiles::cleanup()
 {
     ::umask(umask_);
     QFile setting(ProtectedSymlinks);
-    if (!protectedSymlinks_.isEmpty() && setting.open(QIODevice::WriteOnly))
-        setting.write(protectedSymlinks_);
+    if (protectedSymlinks_->isKept() && setting.open(QIODevice::WriteOnly))
+        setting.write(protectedSymlinks_->original());
 }
 
 QString tst_PlantedFiles::userNamed(const QString& role) const
@@ -127,8 +130,9 @@ void tst_PlantedFiles::linkInSharedFolder()
     QFETCH(QByteArray, protectedSymlinks);
     QFETCH(bool, followed);
     QFile setting(ProtectedSymlinks);
-    if (!setting.open(QIODevice::WriteOnly) || setting.write(protectedSymlinks) <= 0)
-        QSKIP("fs.protected_symlinks cannot be set here");
+    if (!protectedSymlinks_->isKept() || !setting.open(QIODevice::WriteOnly) ||
+        setting.write(protectedSymlinks) <= 0)
+        QSKIP("fs.protected_symlinks cannot be set and kept here");
     setting.close();
 
     // A sticky folder anyone may write, as /tmp; the victim's own file elsewhere.
@@ -237,6 +241,30 @@ void tst_PlantedFiles::clearsWhatWriteClears()
     QCOMPARE(modeOf(notes), modeOf(reference));
     QCOMPARE(capabilitiesOf(notes), capabilitiesOf(reference));
     QCOMPARE(capabilitiesOf(notes), QString()); // gone, for anyone's write
+}
+
+// The kernel setting the rows above change comes back even when the test is killed half-way:
+// a process that changed a setting kept this way, killed, leaves it as it found it.
+void tst_PlantedFiles::settingComesBackAfterKill()
+{
+    // A stand-in for the setting, which the keeper treats as any file.
+    const QString stand = dir_->filePath("protected_symlinks");
+    QVERIFY(writeFile(stand, "1\n"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        new KeptSetting(stand); // never destroyed: the kill ends the process
+        QFile setting(stand);
+        if (setting.open(QIODevice::WriteOnly))
+            setting.write("0\n");
+        setting.close();
+        ::raise(SIGKILL);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    // The keeper writes it back as soon as it sees the killed process's end of the pipe close.
+    QTRY_COMPARE_WITH_TIMEOUT(readFile(stand), std::string("1\n"), 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_PlantedFiles)

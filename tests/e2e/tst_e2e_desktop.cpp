@@ -1,0 +1,70 @@
+#include "tests/e2e/tst_e2e.h"
+
+#include "tests/e2e/e2e_support.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+// The window as the desktop meets it: a window manager that offers no way to move it, and a
+// Wayland platform that cannot start.
+
+namespace {
+
+// The window whose id is given, as the server sees it now; a null rectangle when it is gone.
+QRect geometryNow(const MernotProcess& pad)
+{
+    for (const XWindow& window : pad.visibleWindows()) {
+        if (window.id == pad.noteWindow().id)
+            return window.geometry;
+    }
+    return QRect();
+}
+
+} // namespace
+
+// The design's window cannot be moved or resized: Alt+drag, the window manager's move, leaves
+// it where it opened, and the manager offers neither action.
+void tst_E2e::windowManagerCannotMoveWindow()
+{
+    if (!server_->hasWindowManager())
+        QSKIP("only a window manager moves windows");
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    MernotProcess pad(*server_, executable_, folder.path());
+    QVERIFY2(!openWithNotes(pad, folder, numberedLines(5)).isNull(), qPrintable(pad.report()));
+    const QRect opened = pad.noteWindow().geometry;
+
+    // Beside the sheet, where a press does nothing of the window's own.
+    const QPoint start = opened.topLeft() + QPoint(110, 62);
+    const QString drag = u"mousemove %1 %2 keydown alt mousedown 1 sleep 0.2 "
+                         "mousemove_relative -- 60 40 sleep 0.2 mousemove_relative -- 60 40 "
+                         "sleep 0.2 mouseup 1 keyup alt"_s.arg(start.x())
+                             .arg(start.y());
+    QVERIFY2(server_->run(u"xdotool"_s, drag.split(u' ')), qPrintable(server_->errorString()));
+    QVERIFY2(pad.parkPointer(), qPrintable(pad.report()));
+    QTest::qWait(1000); // a move would have shown by now
+    QCOMPARE(geometryNow(pad), opened);
+    QVERIFY(pad.isRunning());
+
+    const std::optional<QByteArray> actions =
+        server_->run(u"xprop"_s, {u"-id"_s, pad.noteWindow().id, u"_NET_WM_ALLOWED_ACTIONS"_s});
+    QVERIFY2(actions, qPrintable(server_->errorString()));
+    QVERIFY2(actions->contains("_NET_WM_ACTION_CLOSE"), actions->constData());
+    QVERIFY2(!actions->contains("_NET_WM_ACTION_MOVE"), actions->constData());
+    QVERIFY2(!actions->contains("_NET_WM_ACTION_RESIZE"), actions->constData());
+}
+
+// With Wayland chosen but not to be had (no plugin, or no server under that name), the program
+// goes to the X server it also has.
+void tst_E2e::waylandThatFailsFallsBackToX11()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    MernotProcess pad(*server_, executable_, folder.path());
+    pad.setEnvironment(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
+    pad.setEnvironment(u"WAYLAND_DISPLAY"_s, u"mernot-none"_s);
+    QVERIFY2(!openWithNotes(pad, folder, numberedLines(5)).isNull(), qPrintable(pad.report()));
+    QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+}
