@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -294,6 +295,37 @@ Wait lockExclusive(int fd, int msecs)
             return Wait::TimedOut;
         if (!pauseUnlessEnding(std::min(left, RetryMsecs)))
             return Wait::EndRequested;
+    }
+}
+
+Wait lockForWriting(int fd, int endingMsecs)
+{
+    // F_OFD_SETLKW cannot watch the request to end, so the lock is asked for without waiting,
+    // at first often (the holder is another save, over in a moment), then less often.
+    constexpr int FirstRetryMsecs = 1;
+    constexpr int LastRetryMsecs = 50;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int retryMsecs = FirstRetryMsecs;
+    std::optional<Clock::time_point> deadline;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0)
+            return Wait::Ready;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return Wait::Failed;
+        if (!deadline && endRequested())
+            deadline = Clock::now() + std::chrono::milliseconds(endingMsecs);
+        if (deadline) {
+            const int left = msecsUntil(*deadline);
+            if (left == 0)
+                return Wait::EndRequested;
+            ::poll(nullptr, 0, std::min(retryMsecs, left));
+        } else {
+            pauseUnlessEnding(
+                retryMsecs); // cut short by the request to end, which sets the deadline
+        }
+        retryMsecs = std::min(retryMsecs * 2, LastRetryMsecs);
     }
 }
 

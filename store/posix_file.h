@@ -185,6 +185,12 @@ bool namesIn(const std::string& folder, std::vector<std::string>& names);
 // it is held).
 Wait lockExclusive(int fd, int msecs);
 
+// A write lock on the whole of fd, which must be open for writing (fcntl F_OFD_SETLK: held by
+// the open file, so by no one who cannot write the file): taken as soon as nobody else holds
+// it, however long that takes; but once the process is asked to end, waited for at most
+// endingMsecs more, then Wait::EndRequested.
+Wait lockForWriting(int fd, int endingMsecs);
+
 // --- The process ---
 
 pid_t processId();

@@ -192,10 +192,8 @@ void createNew(const std::string& fileName, const std::string& target, std::stri
 SaveResult SaveNotes(const std::string& fileName, std::string_view text, const SaveOptions& options)
 {
     const std::string target = followLinks(fileName);
-    SaveLock lock(directoryOf(target), target);
+    const SaveLock lock(target);
     SaveResult result;
-    if (const std::string why = lock.whyNotHeld(); !why.empty())
-        result.notices.push_back(why);
 
     struct stat old;
     if (!posix::statOf(target, old)) {

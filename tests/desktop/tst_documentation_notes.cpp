@@ -125,8 +125,8 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits_data()
         << Readme << "A load reads at most " + lines + " lines or " + megabytes + " MB";
     QTest::newRow("README: the longest line")
         << Readme << "no line longer than " + lineBytes + " bytes";
-    QTest::newRow("README: the folder's lock")
-        << Readme << "holds for more than " + lock + " seconds is not waited for";
+    QTest::newRow("README: the saves' lock")
+        << Readme << "a lock that is still held after " + lock + " seconds is not waited for";
     QTest::newRow("README: a FIFO that sends nothing")
         << Readme << "a FIFO that sends nothing for " + silentWriter + " seconds";
     QTest::newRow("README: a FIFO that takes nothing")
@@ -135,8 +135,8 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits_data()
         << Manual
         << "A load reads at most " + lines + " lines, " + megabytes + " MB and lines of " +
                lineBytes + " bytes";
-    QTest::newRow("manual: the folder's lock")
-        << Manual << "is waited for " + lock + " seconds at most";
+    QTest::newRow("manual: the saves' lock")
+        << Manual << "it is waited for " + lock + " seconds at most";
     QTest::newRow("manual: a FIFO that sends nothing")
         << Manual << "a load ends after " + silentWriter + " seconds without a byte";
     QTest::newRow("manual: a FIFO that takes nothing")

@@ -16,6 +16,10 @@
 //       <message>" for each save cut short before it; then, given LINE, adds it as a last line to
 //       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
 //       input, with "wait"), printing "saving" first
+//   mernot_notes_driver hold PATH...
+//       holds every lock this user can take on each path: flock, and an fcntl lock, for
+//       writing where the path opens for writing, else for reading; prints "holding" and
+//       keeps them until standard input ends
 //
 // What a save says besides is printed on standard error, a line each. Exit status: 0 done,
 // 1 the store raised an error (its message on standard error), 2 a bad command line.
@@ -32,10 +36,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -147,9 +154,39 @@ int session(const std::string& file, const char* line, bool wait)
     return 0;
 }
 
+int hold(int count, char** paths)
+{
+    std::vector<int> held;
+    for (int i = 0; i < count; ++i) {
+        bool writable = true;
+        int fd = ::open(paths[i], O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            writable = false;
+            fd = ::open(paths[i], O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0)
+            continue;
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        struct flock whole {};
+        whole.l_type = writable ? F_WRLCK : F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        ::fcntl(fd, F_OFD_SETLK, &whole);
+        held.push_back(fd);
+    }
+    announce("holding");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    for (const int fd : held)
+        ::close(fd);
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "hold")
+        return hold(argc - 2, argv + 2);
     size_t bytes = 0;
     size_t milliseconds = 0;
     if (command == "load" && argc == 3)

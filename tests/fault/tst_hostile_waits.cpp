@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,7 +48,7 @@ bool isLocked(const QString& path)
 
 } // namespace
 
-// Nobody can hold a save or a load for good: not another user holding the folder's lock, not
+// Nobody can hold a save or a load for good: not a reader holding every lock there is, not
 // a FIFO's other end that takes or sends nothing; and a request to end cuts every such
 // wait short.
 class tst_HostileWaits : public QObject {
@@ -58,8 +57,9 @@ class tst_HostileWaits : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void lockHeldByAnotherUser_data();
-    void lockHeldByAnotherUser();
+    void readerHoldsEveryLock();
+    void saveHoldsTheLock_data();
+    void saveHoldsTheLock();
     void fifoReaderTakesNothing_data();
     void fifoReaderTakesNothing();
     void fifoWriterSendsNothing_data();
@@ -84,47 +84,88 @@ void tst_HostileWaits::init()
     QVERIFY(dir_->isValid());
 }
 
-void tst_HostileWaits::lockHeldByAnotherUser_data()
+void tst_HostileWaits::readerHoldsEveryLock()
 {
-    QTest::addColumn<bool>("askToEnd");
-    QTest::addColumn<QString>("notice"); // %1: the folder
-
-    QTest::newRow("held all along")
-        << false << "another program kept %1 locked for 2 seconds: saved without waiting for it";
-    QTest::newRow("asked to end meanwhile")
-        << true << "asked to end: saved without waiting for another program's lock on %1";
-}
-
-void tst_HostileWaits::lockHeldByAnotherUser()
-{
-    QFETCH(bool, askToEnd);
-    QFETCH(QString, notice);
-    // A folder the second user may read, and so lock, but not write.
+    // A folder and notes the second user may read, and so open to lock, but not write.
     QVERIFY(giveTo(dir_->path(), users_->first(), 0755));
     QVERIFY(writeFile(notesPath(), "old\r\n"));
     QVERIFY(giveTo(notesPath(), users_->first(), 0644));
-    // One process that holds the lock: ended by its id, it leaves nothing behind.
-    QProcess holder;
-    holder.start("setpriv",
-                 {"--reuid", users_->second(), "--regid", users_->second(), "--init-groups", "sh",
-                  "-c", "exec 9<\"$0\"; flock 9; exec sleep 60", dir_->path()});
-    QVERIFY(holder.waitForStarted());
-    QTRY_VERIFY(isLocked(dir_->path()));
+    const QString lockFile = dir_->filePath(".Mernot.dat.lock");
+    NotesDriver made(users_->first(), {"save", notesPath(), "m", Sheet});
+    QVERIFY2(made.finish(), qPrintable(made.errorOutput()));
+    // The lock's file lets the notes' writers write it, and nobody read it.
+    struct stat lock;
+    QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &lock) == 0);
+    QCOMPARE(lock.st_uid, TestUsers::uidOf(users_->first()));
+    QCOMPARE(lock.st_mode & 07777, mode_t(0200));
 
-    NotesDriver driver(users_->first(), {"save", notesPath(), "n", Sheet});
+    NotesDriver holder(users_->second(), {"hold", dir_->path(), notesPath(), lockFile});
+    QVERIFY(holder.waitForLine("holding"));
+    QVERIFY(isLocked(dir_->path()));
+    // Two windows that loaded the same notes save one after the other: both texts are kept.
+    NotesDriver a(users_->first(), {"session", notesPath(), "from a", "wait"});
+    NotesDriver b(users_->first(), {"session", notesPath(), "from b", "wait"});
+    for (NotesDriver* driver : {&a, &b})
+        QVERIFY(driver->waitForLine("loading") && driver->waitForLine("loaded"));
+    a.tell("go");
+    b.tell("go");
+    QVERIFY2(a.finish(), qPrintable(a.errorOutput()));
+    QVERIFY2(b.finish(), qPrintable(b.errorOutput()));
+    holder.endInput();
+    QVERIFY(holder.finish());
+    // Neither went on without the lock.
+    QVERIFY(!(a.errorOutput() + b.errorOutput()).contains("lock"));
+    const std::string sheet = makeSheet('m', SheetBytes);
+    QStringList kept = {"Mernot.dat"};
+    if (entriesIn(dir_->path()).contains("Mernot.dat.~1~"))
+        kept << "Mernot.dat.~1~";
+    std::string all;
+    for (const QString& name : kept)
+        all += readFile(dir_->filePath(name));
+    QVERIFY(all.find(sheet + "from a\r\n") != std::string::npos);
+    QVERIFY(all.find(sheet + "from b\r\n") != std::string::npos);
+}
+
+void tst_HostileWaits::saveHoldsTheLock_data()
+{
+    QTest::addColumn<bool>("askToEnd");
+    QTest::newRow("until it ends") << false;
+    QTest::newRow("and the end is asked for") << true;
+}
+
+void tst_HostileWaits::saveHoldsTheLock()
+{
+    QFETCH(bool, askToEnd);
+    QVERIFY(writeFile(notesPath(), "old\r\n"));
+    const QString lockFile = dir_->filePath(".Mernot.dat.lock");
+    NotesDriver made({"save", notesPath(), "m", Sheet});
+    QVERIFY2(made.finish(), qPrintable(made.errorOutput()));
+    // Another save, as far as the lock tells: a writer holding it.
+    NotesDriver holder({"hold", lockFile});
+    QVERIFY(holder.waitForLine("holding"));
+    NotesDriver driver({"save", notesPath(), "n", Sheet});
     QVERIFY(driver.waitUntilSaving());
-    QElapsedTimer clock;
-    clock.start();
+    std::this_thread::sleep_for(SignalDelay);
+    // Nothing written while the other save holds the lock.
+    QVERIFY(readFile(notesPath()) == makeSheet('m', SheetBytes));
     if (askToEnd) {
-        std::this_thread::sleep_for(SignalDelay);
         ::kill(pid_t(driver.pid()), SIGTERM);
+        // Not saved without the lock: failed, for the caller to keep a rescue copy.
+        QCOMPARE(driver.exitCode(), 1);
+        QCOMPARE(driver.errorOutput(), "another save of " + notesPath() +
+                                           " held its lock for 3 seconds after Mernot was "
+                                           "asked to end\n");
+        QVERIFY(readFile(notesPath()) == makeSheet('m', SheetBytes));
+    } else {
+        QVERIFY(driver.isRunning());
+        holder.endInput();
+        QCOMPARE(driver.exitCode(), 0);
+        QCOMPARE(driver.errorOutput(), "");
+        QVERIFY(readFile(notesPath()) == makeSheet('n', SheetBytes));
     }
-    QCOMPARE(driver.exitCode(), 0);
-    QVERIFY(clock.elapsed() < GenerousMsecs);
-    QCOMPARE(driver.errorOutput(), notice.arg(dir_->path()) + "\n");
-    QVERIFY(readFile(notesPath()) == makeSheet('n', SheetBytes));
-    holder.kill();
-    holder.waitForFinished();
+    holder.endInput();
+    QVERIFY(holder.finish());
+    QCOMPARE(entriesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
 void tst_HostileWaits::fifoReaderTakesNothing_data()
