@@ -79,6 +79,13 @@ std::string stalledMessage(const std::string& fileName, size_t lines, int second
                              "nothing came for " + wait);
 }
 
+std::string tooSlowMessage(const std::string& fileName, size_t lines, int seconds)
+{
+    const std::string wait = ": not whole after " + std::to_string(seconds) + " seconds";
+    return partLoadedMessage(fileName, lines, "the rest came too slowly" + wait,
+                             "it came too slowly" + wait);
+}
+
 std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy)
 {
     return "The last save of " + fileName +

@@ -32,6 +32,10 @@ std::string lineTooLongMessage(const std::string& fileName, size_t lines);
 // asked to end while it waited (seconds 0).
 std::string stalledMessage(const std::string& fileName, size_t lines, int seconds);
 
+// The message for a load that stopped after lines whole lines of fileName because what came
+// came too slowly: the rest had not come after seconds of waiting in all.
+std::string tooSlowMessage(const std::string& fileName, size_t lines, int seconds);
+
 // The message for a save of fileName that did not finish: its text may be part old, part
 // new, and the notes from before it are in copy.
 std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy);

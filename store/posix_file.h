@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Every system call of the store goes through here, so that the rules for interrupted
@@ -81,15 +84,20 @@ enum class ReadEnd {
     Stopped,      // the consumer asked to stop
     Failed,       // a read failed; errno tells why
     Stalled,      // nothing came for the idle time
+    TooSlow,      // the waits for what came took more than the total time
     EndRequested, // the process was asked to end while waiting
 };
 
 // The one chunked read loop: reads fd into buffer, chunk after chunk, and hands each to
 // consume(std::string_view), which returns false to stop. A descriptor with nothing to
-// read yet (a FIFO whose writer is slow) is waited for at most idleMsecs at a time.
+// read yet (a FIFO whose writer is slow) is waited for at most idleMsecs at a time, and,
+// unless totalMsecs is negative, for at most totalMsecs in all, from the first wait on.
 template <typename Consume>
-ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
+ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMsecs,
+                   Consume&& consume)
 {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
     for (;;) {
         const ssize_t n = readSome(fd, buffer, size);
         if (n == 0)
@@ -101,10 +109,23 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& c
         }
         if (errno != EAGAIN)
             return ReadEnd::Failed;
-        switch (waitFor(fd, POLLIN, idleMsecs)) {
+        int wait = idleMsecs;
+        if (totalMsecs >= 0) {
+            if (!deadline)
+                deadline = Clock::now() + std::chrono::milliseconds(totalMsecs);
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0)
+                return ReadEnd::TooSlow;
+            if (left.count() < wait)
+                wait = int(left.count());
+        }
+        switch (waitFor(fd, POLLIN, wait)) {
         case Wait::Ready:
             break;
         case Wait::TimedOut:
+            if (wait < idleMsecs)
+                return ReadEnd::TooSlow;
             return ReadEnd::Stalled;
         case Wait::EndRequested:
             return ReadEnd::EndRequested;
@@ -112,6 +133,12 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& c
             return ReadEnd::Failed;
         }
     }
+}
+
+template <typename Consume>
+ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
+{
+    return readChunks(fd, buffer, size, idleMsecs, -1, std::forward<Consume>(consume));
 }
 
 // Writes every byte, at the file position or from offset on. A reader that takes nothing

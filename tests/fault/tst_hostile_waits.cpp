@@ -1,3 +1,4 @@
+#include "store/load_notes.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
@@ -8,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -64,6 +66,7 @@ private slots:
     void fifoReaderTakesNothing();
     void fifoWriterSendsNothing_data();
     void fifoWriterSendsNothing();
+    void fifoWriterDrips();
 
 private:
     QString notesPath() const { return dir_->filePath("Mernot.dat"); }
@@ -243,6 +246,35 @@ void tst_HostileWaits::fifoWriterSendsNothing()
     QVERIFY(clock.elapsed() < (askToEnd ? PromptMsecs + SignalDelay.count() : GenerousMsecs));
     QCOMPARE(QString::fromLocal8Bit(driver.output()), "load: " + message.arg(notesPath()) + "\n");
     ::close(writer);
+}
+
+// A writer that sends a byte now and then, never waiting long enough to stall the load.
+void tst_HostileWaits::fifoWriterDrips()
+{
+    QVERIFY(::mkfifo(QFile::encodeName(notesPath()).constData(), 0600) == 0);
+    const int writer =
+        ::open(QFile::encodeName(notesPath()).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    std::atomic<bool> stop = false;
+    std::thread drip([&] {
+        const char line[] = "drop\r\n";
+        for (size_t at = 0; !stop; at = (at + 1) % (sizeof line - 1)) {
+            if (::write(writer, line + at, 1) != 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(store::MaxLoadWaitMsecs * 3 / 4));
+        }
+    });
+    NotesDriver driver({"session", notesPath()});
+    // Without a limit in all, the load would take what comes for ever: finish gives up.
+    const bool finished = driver.finish();
+    stop = true;
+    drip.join();
+    ::close(writer);
+    QVERIFY(finished);
+    const QString output = QString::fromLocal8Bit(driver.output());
+    QVERIFY2(output.startsWith("loading\nload: ") && output.contains(notesPath() + " was read: ") &&
+                 output.endsWith("came too slowly: not whole after 5 seconds\n"),
+             qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_HostileWaits)
