@@ -118,7 +118,8 @@ std::string copyBeside(const std::string& target, int source, const struct stat&
     std::string name;
     if (way == CopyWay::Link) {
         name = publishUnder(
-            nameNumber, first, [&](const std::string& n) { return posix::link(target, n); }, tried);
+            nameNumber, first, [&](const std::string& n) { return posix::linkOpenFile(source, n); },
+            tried);
         if (!name.empty())
             return name;
         // No hard link here (fs.protected_hardlinks, a file system without them): the bytes.

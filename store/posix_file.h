@@ -201,6 +201,9 @@ bool rename(const std::string& from, const std::string& to);
 // where the file system cannot rename without replacing, then both names remain.
 bool renameWithoutReplacing(const std::string& from, const std::string& to);
 bool link(const std::string& existing, const std::string& newName);
+// Gives the open file fd the new name newName, whatever name it has now (linkat through
+// /proc/self/fd); EEXIST when newName exists.
+bool linkOpenFile(int fd, const std::string& newName);
 bool removeFile(const std::string& path);
 bool makeFolder(const std::string& path, mode_t mode);
 // The names in folder, but "." and "..".
@@ -229,9 +232,6 @@ bool isInGroup(gid_t group);
 // Whether the process holds CAP_FSETID, which keeps the set-user-ID and set-group-ID bits
 // of the files it writes.
 bool keepsSetIdBitsOnWrite();
-// Whether the kernel refuses to follow a symbolic link in a sticky world-writable folder
-// that neither the follower nor the folder's owner owns (fs.protected_symlinks).
-bool protectsSymlinks();
 
 // Fills buffer with bytes from the kernel's random source.
 bool randomBytes(void* buffer, size_t size);

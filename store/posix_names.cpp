@@ -119,6 +119,12 @@ bool link(const std::string& existing, const std::string& newName)
     return ::link(existing.c_str(), newName.c_str()) == 0;
 }
 
+bool linkOpenFile(int fd, const std::string& newName)
+{
+    const std::string open = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, newName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool removeFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
@@ -188,15 +194,6 @@ bool keepsSetIdBitsOnWrite()
     if (::syscall(SYS_capget, &header, data) != 0)
         return false;
     return (data[CAP_FSETID / 32].effective & (1U << (CAP_FSETID % 32))) != 0;
-}
-
-bool protectsSymlinks()
-{
-    const UniqueFd setting = openFile("/proc/sys/fs/protected_symlinks", O_RDONLY);
-    char value = '1'; // unknown: protected, as on Debian and most systems
-    if (setting && readSome(setting.get(), &value, 1) != 1)
-        value = '1';
-    return value != '0';
 }
 
 bool randomBytes(void* buffer, size_t size)

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <sys/stat.h>
+#include <utime.h>
 
 // What keeps a save from destroying text the window has not shown: the load's limits, the
 // file's stamp, and the copy kept of a file that changed, was loaded only in part or is
@@ -26,6 +27,7 @@ private slots:
     void stampFollowsFile();
     void keepsCopyOfUnseenText_data();
     void keepsCopyOfUnseenText();
+    void metadataChangeKeepsNoCopy();
     void numbersCopiesAfterHighest();
     void copyBeforeRenameIsHardLink();
     void copyBeforeWriteInPlaceIsWholeFile();
@@ -187,6 +189,16 @@ void tst_NotesFileGuards::keepsCopyOfUnseenText_data()
     QTest::newRow("changed on disk")
         << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("theirs\r\n")
         << QByteArray("mine\r\n") << unseen;
+    // Times and modes are no reason for a copy: only text the window did not show is.
+    QTest::newRow("written again with the same text")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("seen\r\n")
+        << QByteArray("mine\r\n") << QString();
+    QTest::newRow("the same lines, ended by LF alone")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("seen\n")
+        << QByteArray("mine\r\n") << QString();
+    QTest::newRow("the same lines, one more")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("seen\r\n\r\n")
+        << QByteArray("mine\r\n") << unseen;
     QTest::newRow("created after the load")
         << none << std::optional<QByteArray>("theirs\r\n") << QByteArray("mine\r\n") << unseen;
     QTest::newRow("text after a byte 26") << std::optional<QByteArray>("dos\r\n\x1a"
@@ -237,6 +249,23 @@ void tst_NotesFileGuards::keepsCopyOfUnseenText()
     }
     QCOMPARE(filesIn(dir_->path()), expected);
     QCOMPARE(filesIn(state_->path()), QStringList());
+}
+
+// A backup tool that only sets the file's times or mode changes its ctime: neither a copy
+// nor a word of text the window did not show.
+void tst_NotesFileGuards::metadataChangeKeepsNoCopy()
+{
+    writeBytes(notesPath(), "seen\r\n");
+    store::NotesFile notes(notesPath().toStdString());
+    std::string lines;
+    notes.load(lines);
+    QTest::qWait(20); // a later change time, on any clock granularity
+    const QByteArray path = QFile::encodeName(notesPath());
+    QVERIFY(::chmod(path.constData(), 0600) == 0);
+    QVERIFY(::utime(path.constData(), nullptr) == 0);
+    QCOMPARE(notes.save("mine\r\n", {}).size(), size_t(0));
+    QCOMPARE(readBytes(notesPath()), "mine\r\n");
+    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
 void tst_NotesFileGuards::numbersCopiesAfterHighest()

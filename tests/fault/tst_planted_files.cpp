@@ -61,6 +61,8 @@ private slots:
     void cleanup();
     void linkInSharedFolder_data();
     void linkInSharedFolder();
+    void replacedWhileOpen_data();
+    void replacedWhileOpen();
     void newFileAsFolderSays_data();
     void newFileAsFolderSays();
     void clearsWhatWriteClears_data();
@@ -112,18 +114,27 @@ QString tst_PlantedFiles::userNamed(const QString& role) const
 void tst_PlantedFiles::linkInSharedFolder_data()
 {
     QTest::addColumn<QString>("linkOwner");
+    QTest::addColumn<int>("folderMode"); // the folder is root's, in the users' shared group
     QTest::addColumn<QByteArray>("protectedSymlinks");
     QTest::addColumn<bool>("followed");
 
-    QTest::newRow("planted by another user") << "planter" << QByteArray("1") << false;
-    QTest::newRow("the user's own link") << "victim" << QByteArray("1") << true;
-    QTest::newRow("the folder owner's link") << "root" << QByteArray("1") << true;
-    QTest::newRow("planted, links not protected") << "planter" << QByteArray("0") << true;
+    QTest::newRow("planted by another user") << "planter" << 01777 << QByteArray("1") << false;
+    QTest::newRow("the user's own link") << "victim" << 01777 << QByteArray("1") << true;
+    QTest::newRow("the folder owner's link") << "root" << 01777 << QByteArray("1") << true;
+    // The kernel follows these, the save does not: its rule holds in every folder others
+    // may write.
+    QTest::newRow("planted, links not protected") << "planter" << 01777 << QByteArray("0") << false;
+    QTest::newRow("planted in a folder anyone may write, not sticky")
+        << "planter" << 0777 << QByteArray("1") << false;
+    QTest::newRow("planted in a group's folder") << "planter" << 02775 << QByteArray("1") << false;
+    QTest::newRow("another user's link in a folder only its owner writes")
+        << "planter" << 0755 << QByteArray("1") << true;
 }
 
 void tst_PlantedFiles::linkInSharedFolder()
 {
     QFETCH(QString, linkOwner);
+    QFETCH(int, folderMode);
     QFETCH(QByteArray, protectedSymlinks);
     QFETCH(bool, followed);
     QFile setting(ProtectedSymlinks);
@@ -131,7 +142,7 @@ void tst_PlantedFiles::linkInSharedFolder()
         QSKIP("fs.protected_symlinks cannot be set here");
     setting.close();
 
-    // A sticky folder anyone may write, as /tmp; the victim's own file elsewhere.
+    // A folder others may write, as /tmp or a group's; the victim's own file elsewhere.
     const QString shared = dir_->filePath("shared");
     const QString home = dir_->filePath("home");
     QVERIFY(QDir().mkdir(shared) && QDir().mkdir(home));
@@ -149,6 +160,7 @@ void tst_PlantedFiles::linkInSharedFolder()
                      owner == "root" ? 0 : TestUsers::uidOf(owner),
                      owner == "root" ? 0 : TestUsers::gidOf(owner)) == 0);
 
+    QVERIFY(giveTo(shared, 0, TestUsers::gidOf(users_->sharedGroup()), mode_t(folderMode)));
     NotesDriver driver(users_->first(), {"session", link, "added"});
     const int status = driver.exitCode();
     const QString output = QString::fromLocal8Bit(driver.output());
@@ -158,13 +170,58 @@ void tst_PlantedFiles::linkInSharedFolder()
         QCOMPARE(output, "loading\nsaving\n");
         QCOMPARE(readFile(victimFile), std::string("the victim's own text\r\nadded\r\n"));
     } else {
-        // The load is refused by the kernel, the save by the same rule.
+        // The load and the save are refused by the same rule as the kernel's.
         QCOMPARE(status, 1);
         QCOMPARE(output, "loading\nload: File access denied\nsaving\n");
         QCOMPARE(said, "File access denied\n");
         QCOMPARE(readFile(victimFile), std::string("the victim's own text\r\n"));
     }
     QCOMPARE(entriesIn(shared), QStringList{"Mernot.dat"});
+}
+
+void tst_PlantedFiles::replacedWhileOpen_data()
+{
+    QTest::addColumn<QString>("replacer");
+    QTest::addColumn<bool>("saved");
+
+    QTest::newRow("by the user, in another window") << "victim" << true;
+    QTest::newRow("by another member of the group") << "planter" << false;
+}
+
+// While a window is open on the notes of a group's folder, Mernot.dat is replaced by a new
+// file. The user's own is kept as a copy and saved over; another user's is not written.
+void tst_PlantedFiles::replacedWhileOpen()
+{
+    QFETCH(QString, replacer);
+    QFETCH(bool, saved);
+    const QString folder = dir_->filePath("group");
+    QVERIFY(QDir().mkdir(folder));
+    const gid_t group = TestUsers::gidOf(users_->sharedGroup());
+    QVERIFY(giveTo(folder, 0, group, 02775));
+    const QString notes = folder + "/Mernot.dat";
+    QVERIFY(writeFile(notes, "loaded\r\n"));
+    QVERIFY(giveTo(notes, TestUsers::uidOf(users_->first()), group, 0664));
+
+    NotesDriver window(users_->first(), {"session", notes, "added", "wait"});
+    QVERIFY(window.waitForLine("loading") && window.waitForLine("loaded"));
+    QVERIFY(runAs(userNamed(replacer),
+                  "umask 002; printf 'theirs\\r\\n' > \"$0.new\" && mv \"$0.new\" \"$0\"", notes));
+    struct stat planted;
+    QVERIFY(::stat(QFile::encodeName(notes).constData(), &planted) == 0);
+    QCOMPARE(planted.st_uid, TestUsers::uidOf(userNamed(replacer)));
+    window.tell("go");
+    if (saved) {
+        QCOMPARE(window.exitCode(), 0);
+        QCOMPARE(readFile(notes), std::string("loaded\r\nadded\r\n"));
+        QCOMPARE(readFile(notes + ".~1~"), std::string("theirs\r\n"));
+    } else {
+        QCOMPARE(window.exitCode(), 1);
+        QCOMPARE(window.errorOutput(),
+                 notes + " is no longer the file this window loaded: another user put a file of "
+                         "theirs in its place, and the notes were not written into it\n");
+        QCOMPARE(readFile(notes), std::string("theirs\r\n"));
+        QCOMPARE(entriesIn(folder), QStringList{"Mernot.dat"});
+    }
 }
 
 void tst_PlantedFiles::newFileAsFolderSays_data()
