@@ -38,6 +38,11 @@ void NotesShell::reportUnfinishedSave() const
     throw store::NotesError(text);
 }
 
+void NotesShell::unfinishedSaveReported()
+{
+    notes_.dismissUnfinishedSaves();
+}
+
 void NotesShell::save(const std::string& bytes)
 {
     for (const std::string& notice : notes_.save(bytes, clock_.now()))

@@ -31,6 +31,8 @@ public:
     // short (a crash, a power cut) and where the notes from before it are. Nothing when
     // there was none.
     void reportUnfinishedSave() const;
+    // The report above was seen (its box closed): the records of those saves go.
+    void unfinishedSaveReported();
 
     // Ends the process when the session ends: saves first if the sheet, as readSheet reads
     // it, differs from what was loaded or last saved, so an untouched file is never

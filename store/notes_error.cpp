@@ -94,6 +94,14 @@ std::string unfinishedSaveMessage(const std::string& fileName, const std::string
            copy;
 }
 
+std::string copyGoneMessage(const std::string& fileName, const std::string& copyName)
+{
+    return "The last save of " + fileName +
+           " did not finish, so its text may be part old, part new. The copy of the notes "
+           "from before that save" +
+           (copyName.empty() ? std::string() : ", " + copyName + ",") + " is gone";
+}
+
 std::string lineTooLongMessage(const std::string& fileName, size_t lines)
 {
     return partLoadedMessage(fileName, lines,

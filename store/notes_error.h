@@ -40,6 +40,10 @@ std::string tooSlowMessage(const std::string& fileName, size_t lines, int second
 // new, and the notes from before it are in copy.
 std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy);
 
+// The message for a save of fileName that did not finish, whose copy of the notes from before
+// it, copyName, is gone (or is not to be trusted).
+std::string copyGoneMessage(const std::string& fileName, const std::string& copyName);
+
 // The message for a write that could not store every byte.
 inline constexpr char StreamWriteError[] = "Stream write error";
 

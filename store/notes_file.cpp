@@ -24,8 +24,10 @@ void NotesFile::load(std::string& lines)
     std::exception_ptr failure;
     try {
         // A link that no save would follow is not loaded either.
-        for (const std::string& copy : SaveRecord::takeUnfinished(followLinks(fileName_)))
-            unfinished_.push_back(unfinishedSaveMessage(fileName_, copy));
+        unfinishedSaves_ = SaveRecord::findUnfinished(followLinks(fileName_));
+        for (const SaveRecord::Unfinished& save : unfinishedSaves_)
+            unfinished_.push_back(save.copy.empty() ? copyGoneMessage(fileName_, save.copyName)
+                                                    : unfinishedSaveMessage(fileName_, save.copy));
         LoadNotes(fileName_, lines, &report);
     } catch (...) {
         failure = std::current_exception();
@@ -36,6 +38,13 @@ void NotesFile::load(std::string& lines)
     holdsWholeFile_ = !failure && !report.textAfterEnd;
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void NotesFile::dismissUnfinishedSaves()
+{
+    for (const SaveRecord::Unfinished& save : unfinishedSaves_)
+        SaveRecord::dismiss(save);
+    unfinishedSaves_.clear();
 }
 
 bool NotesFile::holds(std::string_view fileBytes) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "store/file_stamp.h"
+#include "store/save_record.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,13 +25,17 @@ public:
 
     // Appends the file's lines to lines (see LoadNotes) and remembers the file as loaded.
     // Throws NotesError as LoadNotes does, remembering the lines appended before it. First
-    // takes the records of saves of this file that were cut short (see SaveRecord):
-    // unfinishedSaveMessages() then tells of them.
+    // finds the records of saves of this file that were cut short (see SaveRecord):
+    // unfinishedSaveMessages() then tells of them, until dismissUnfinishedSaves().
     void load(std::string& lines);
 
     // For the user, once: each save of this file that was cut short before this load, and
     // where the notes from before it are. Empty when there was none.
     const std::vector<std::string>& unfinishedSaveMessages() const { return unfinished_; }
+
+    // The user was told of the saves cut short (the start-up box was closed): their records
+    // go. Until then a start that is ended finds them again, and tells of them again.
+    void dismissUnfinishedSaves();
 
     // Whether fileBytes (lines ended by CR LF) are the text last loaded or saved.
     bool holds(std::string_view fileBytes) const;
@@ -56,6 +61,7 @@ private:
     // was saved; taken in the form a load gives, every line ended by LF alone.
     uint64_t digest_ = 0;
     std::vector<std::string> unfinished_;
+    std::vector<SaveRecord::Unfinished> unfinishedSaves_;
 };
 
 } // namespace store

@@ -233,6 +233,10 @@ bool isInGroup(gid_t group);
 // of the files it writes.
 bool keepsSetIdBitsOnWrite();
 
+// Writes "mernot: <line>" and a line break to standard error, for what the user should know
+// but that stops nothing; a failure is ignored.
+void sayOnStandardError(std::string_view line);
+
 // Fills buffer with bytes from the kernel's random source.
 bool randomBytes(void* buffer, size_t size);
 

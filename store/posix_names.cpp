@@ -196,6 +196,13 @@ bool keepsSetIdBitsOnWrite()
     return (data[CAP_FSETID / 32].effective & (1U << (CAP_FSETID % 32))) != 0;
 }
 
+void sayOnStandardError(std::string_view line)
+{
+    std::string text = "mernot: ";
+    text.append(line).append("\n");
+    writeAll(STDERR_FILENO, text);
+}
+
 bool randomBytes(void* buffer, size_t size)
 {
     auto* bytes = static_cast<unsigned char*>(buffer);

@@ -15,7 +15,8 @@
 //       store::NotesFile does, printing "load: <message>" for a failed load and "unfinished:
 //       <message>" for each save cut short before it; then, given LINE, adds it as a last line to
 //       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
-//       input, with "wait"), printing "saving" first
+//       input, with "wait"), printing "saving" first. The records of the saves cut short are
+//       removed (NotesFile::dismissUnfinishedSaves) after the wait, as after the window's box
 //   mernot_notes_driver hold PATH...
 //       holds every lock this user can take on each path: flock, and an fcntl lock, for
 //       writing where the path opens for writing, else for reading; prints "holding" and
@@ -138,8 +139,11 @@ int session(const std::string& file, const char* line, bool wait)
     }
     for (const std::string& message : notes.unfinishedSaveMessages())
         std::printf("unfinished: %s\n", message.c_str());
-    if (!line)
+    if (!line) {
+        // As the window does once its box that tells of them was closed.
+        notes.dismissUnfinishedSaves();
         return 0;
+    }
     std::string sheet;
     for (const char byte : lines)
         sheet += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
@@ -149,6 +153,7 @@ int session(const std::string& file, const char* line, bool wait)
         std::string go;
         std::getline(std::cin, go);
     }
+    notes.dismissUnfinishedSaves();
     announce("saving");
     printNotices(notes.save(sheet, std::chrono::system_clock::now()));
     return 0;

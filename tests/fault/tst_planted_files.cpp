@@ -63,6 +63,8 @@ private slots:
     void linkInSharedFolder();
     void replacedWhileOpen_data();
     void replacedWhileOpen();
+    void recordOfSaveCutShort_data();
+    void recordOfSaveCutShort();
     void newFileAsFolderSays_data();
     void newFileAsFolderSays();
     void clearsWhatWriteClears_data();
@@ -222,6 +224,96 @@ void tst_PlantedFiles::replacedWhileOpen()
         QCOMPARE(readFile(notes), std::string("theirs\r\n"));
         QCOMPARE(entriesIn(folder), QStringList{"Mernot.dat"});
     }
+}
+
+void tst_PlantedFiles::recordOfSaveCutShort_data()
+{
+    QTest::addColumn<QString>("layout");
+    QTest::addColumn<QString>("told"); // the next start's words of it; %1 the folder
+    QTest::addColumn<QString>("said"); // on standard error; %1 the folder
+
+    const QString cutShort = "unfinished: The last save of %1/Mernot.dat did not finish, so its "
+                             "text may be part old, part new. ";
+    const QString kept = cutShort + "The notes as they were before that save are kept in "
+                                    "%1/Mernot.dat.~1~\n";
+    const QString gone =
+        cutShort + "The copy of the notes from before that save, Mernot.dat.~1~, is gone\n";
+    const QString passedOver = "mernot: passed over %1/%2: a %3 that is not this user's own "
+                               "file with one link\n";
+    QTest::newRow("the copy beside") << "kept" << kept << "";
+    QTest::newRow("the folder moved since") << "moved" << kept << "";
+    QTest::newRow("the start ended with its box open") << "box open" << kept << "";
+    QTest::newRow("the copy deleted") << "copy gone" << gone << "";
+    QTest::newRow("the copy another user's")
+        << "copy theirs" << gone
+        << passedOver.arg("%1", "Mernot.dat.~1~", "copy named by a save record");
+    QTest::newRow("a record hard-linked to a file of the user's")
+        << "record linked"
+        << "" << passedOver.arg("%1", ".Mernot.dat.saving", "save record");
+    QTest::newRow("another user's record")
+        << "record theirs"
+        << "" << passedOver.arg("%1", ".Mernot.dat.saving", "save record");
+}
+
+// What the next start makes of a save record left in the notes' folder: a save cut short,
+// told of until the box that tells it was closed, also when its copy is gone; or a record or
+// copy that someone else arranged, passed over with a word on standard error.
+void tst_PlantedFiles::recordOfSaveCutShort()
+{
+    QFETCH(QString, layout);
+    QFETCH(QString, told);
+    QFETCH(QString, said);
+    const uid_t victim = TestUsers::uidOf(users_->first());
+    const gid_t victimGroup = TestUsers::gidOf(users_->first());
+    const uid_t planter = TestUsers::uidOf(users_->second());
+    QString folder = dir_->filePath("notes");
+    QVERIFY(QDir().mkdir(folder));
+    QVERIFY(giveTo(folder, victim, victimGroup, 0755));
+    const auto place = [&](const QString& name, const std::string& bytes, uid_t owner) {
+        return writeFile(folder + "/" + name, bytes) &&
+               giveTo(folder + "/" + name, owner, owner == victim ? victimGroup : 0, 0600);
+    };
+    QVERIFY(place("Mernot.dat", "part new\r\n", victim));
+    if (layout != "copy gone")
+        QVERIFY(place("Mernot.dat.~1~", "the old notes\r\n",
+                      layout == "copy theirs" ? planter : victim));
+    const QString record = folder + "/.Mernot.dat.saving";
+    if (layout == "record linked") {
+        QVERIFY(place("diary", "Mernot.dat.~1~\n", victim));
+        QVERIFY(::link(QFile::encodeName(folder + "/diary").constData(),
+                       QFile::encodeName(record).constData()) == 0);
+    } else {
+        QVERIFY(place(".Mernot.dat.saving", "Mernot.dat.~1~\n",
+                      layout == "record theirs" ? planter : victim));
+        QVERIFY(::chmod(QFile::encodeName(record).constData(), 0644) == 0); // readable to all
+    }
+    if (layout == "moved") {
+        const QString moved = dir_->filePath("moved");
+        QVERIFY(QDir().rename(folder, moved));
+        folder = moved;
+    }
+    if (layout == "box open") {
+        NotesDriver ended(users_->first(), {"session", folder + "/Mernot.dat", "added", "wait"});
+        QVERIFY(ended.waitForLine("loading"));
+        QVERIFY(ended.waitForLine(told.arg(folder).trimmed().toLocal8Bit()));
+        QVERIFY(ended.waitForLine("loaded"));
+        ended.kill();
+        ended.finish();
+    }
+
+    NotesDriver start(users_->first(), {"session", folder + "/Mernot.dat"});
+    const bool started = start.finish();
+    const QString error = start.errorOutput();
+    QVERIFY2(started, qPrintable(error));
+    QCOMPARE(QString::fromLocal8Bit(start.output()),
+             "loading\n" + (told.isEmpty() ? told : told.arg(folder)));
+    QCOMPARE(error, said.isEmpty() ? said : said.arg(folder));
+    // Told once: the record went after the telling. One not to be trusted stays as it is.
+    NotesDriver again(users_->first(), {"session", folder + "/Mernot.dat"});
+    QVERIFY2(again.finish(), qPrintable(again.errorOutput()));
+    QCOMPARE(QString::fromLocal8Bit(again.output()), QString("loading\n"));
+    QCOMPARE(QFile::exists(folder + "/.Mernot.dat.saving"), told.isEmpty());
+    QCOMPARE(readFile(folder + "/Mernot.dat"), std::string("part new\r\n"));
 }
 
 void tst_PlantedFiles::newFileAsFolderSays_data()
