@@ -87,6 +87,8 @@ public:
             old.st_nlink == 1 && identity.isComplete() && identity.ownerCanBeKept();
         if (!replaceable || !replaceWhole(identity))
             writeInPlace(current);
+        if (keptBeside_)
+            moveOldCopies(target_, options_.now);
     }
 
 private:
@@ -128,6 +130,7 @@ private:
 
     void tellOfCopy(const std::string& copy)
     {
+        keptBeside_ = directoryOf(copy) == folder_;
         if (reason_ == CopyReason::UnseenText)
             result_.notices.push_back(fileName_ +
                                       " held text this window did not show: kept it as " + copy);
@@ -215,6 +218,7 @@ private:
     int readable_ = -1;
     UniqueFd reopened_;
     CopyReason reason_ = CopyReason::None;
+    bool keptBeside_ = false;
 };
 
 // A device or a FIFO takes the text as it comes; there is nothing to replace.

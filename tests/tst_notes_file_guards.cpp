@@ -1,9 +1,11 @@
+#include "store/keep_copy.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
 #include "tests/notes_file_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +31,7 @@ private slots:
     void keepsCopyOfUnseenText();
     void metadataChangeKeepsNoCopy();
     void numbersCopiesAfterHighest();
+    void keepsNewestCopiesBeside();
     void copyBeforeRenameIsHardLink();
     void copyBeforeWriteInPlaceIsWholeFile();
     void copyGoesToStateFolderWhenNotBeside();
@@ -286,6 +289,36 @@ void tst_NotesFileGuards::numbersCopiesAfterHighest()
     QCOMPARE(readBytes(copyPath(8)), "theirs\r\n");
     QCOMPARE(readBytes(copyPath(9)), "theirs again\r\n");
     QCOMPARE(readBytes(copyPath(7)), "Mernot.dat.~7~");
+}
+
+// A copy a day does not fill the notes' folder: the newest few stay beside the notes, the
+// older ones go whole to the state folder, where nothing is removed.
+void tst_NotesFileGuards::keepsNewestCopiesBeside()
+{
+    constexpr int Saves = 5;
+    writeBytes(notesPath(), "seen\r\n");
+    store::NotesFile notes(notesPath().toStdString());
+    std::string lines;
+    notes.load(lines);
+    for (int save = 1; save <= Saves; ++save) {
+        writeBytes(notesPath(), "theirs " + QByteArray::number(save) + "\r\n");
+        notes.save("mine\r\n", {});
+    }
+    QStringList beside;
+    for (int number = Saves - int(store::MaxCopiesBeside) + 1; number <= Saves; ++number)
+        beside << QFileInfo(copyPath(number)).fileName();
+    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"} + beside);
+    for (int number = Saves - int(store::MaxCopiesBeside) + 1; number <= Saves; ++number)
+        QCOMPARE(readBytes(copyPath(number)), "theirs " + QByteArray::number(number) + "\r\n");
+    const QString kept = state_->filePath("mernot");
+    const QStringList moved = filesIn(kept);
+    QCOMPARE(moved.size(), Saves - int(store::MaxCopiesBeside));
+    for (int number = 1; number <= Saves - int(store::MaxCopiesBeside); ++number) {
+        const QStringList named = moved.filter("Mernot.dat.~" + QString::number(number) + "~.");
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(readBytes(kept + "/" + named.front()),
+                 "theirs " + QByteArray::number(number) + "\r\n");
+    }
 }
 
 void tst_NotesFileGuards::copyBeforeRenameIsHardLink()
