@@ -187,7 +187,9 @@ std::string keepInStateFolder(const std::string& target, const std::string& kind
         return folder + "/" + StateFolder::nameFor(absolute, numbered);
     };
     const std::string temporaryOf = folder + "/" + StateFolder::nameFor(absolute, "");
-    TemporaryFile::removeStale(folder, temporaryOf);
+    const StateFolder::Sweep sweep(folder);
+    if (sweep.isAlone())
+        TemporaryFile::removeStale(folder, temporaryOf);
     TemporaryFile file(folder, temporaryOf);
     if (!file || !fill(file))
         return {};

@@ -32,11 +32,14 @@ std::string statePathOf(const std::string& target, const std::string& folder)
     return folder + "/" + StateFolder::nameFor(absolutePathOf(target), Suffix);
 }
 
-// Writes a record naming copy at path, through a new file in folder, locked and on disk.
+// Writes a record naming copy at path, through a new file in folder, locked and on disk;
+// first, with sweep (only under a lock of the folder), takes the temporary files of records
+// that a crash left there.
 std::unique_ptr<TemporaryFile> writeRecord(const std::string& folder, const std::string& path,
-                                           const std::string& copy)
+                                           const std::string& copy, bool sweep)
 {
-    TemporaryFile::removeStale(folder, path);
+    if (sweep)
+        TemporaryFile::removeStale(folder, path);
     auto file = std::make_unique<TemporaryFile>(folder, path);
     if (!*file || !posix::writeAll(file->fd(), std::string(baseNameOf(copy)) + "\n") ||
         !posix::syncData(file->fd()) || posix::lockExclusive(file->fd(), 0) != posix::Wait::Ready ||
@@ -119,14 +122,15 @@ SaveRecord::SaveRecord(const std::string& target, const std::string& copy)
 {
     path_ = besidePathOf(target);
     if (!path_.empty())
-        file_ = writeRecord(directoryOf(target), path_, copy);
+        file_ = writeRecord(directoryOf(target), path_, copy, true); // under the save's lock
     if (file_)
         return;
     const int besideError = errno;
     const std::string tried = path_.empty() ? target + Suffix : path_;
     if (const std::string folder = StateFolder::prepare(); !folder.empty()) {
         path_ = statePathOf(target, folder);
-        file_ = writeRecord(folder, path_, copy);
+        const StateFolder::Sweep sweep(folder);
+        file_ = writeRecord(folder, path_, copy, sweep.isAlone());
     }
     if (!file_)
         throw NotesError(createErrorMessage(tried, besideError));

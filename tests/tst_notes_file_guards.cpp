@@ -1,6 +1,7 @@
 #include "store/keep_copy.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
+#include "store/state_folder.h"
 #include "tests/notes_file_support.h"
 
 #include <QDir>
@@ -32,6 +33,8 @@ private slots:
     void metadataChangeKeepsNoCopy();
     void numbersCopiesAfterHighest();
     void keepsNewestCopiesBeside();
+    void stateNamesAreOneToOne_data();
+    void stateNamesAreOneToOne();
     void copyBeforeRenameIsHardLink();
     void copyBeforeWriteInPlaceIsWholeFile();
     void copyGoesToStateFolderWhenNotBeside();
@@ -319,6 +322,31 @@ void tst_NotesFileGuards::keepsNewestCopiesBeside()
         QCOMPARE(readBytes(kept + "/" + named.front()),
                  "theirs " + QByteArray::number(number) + "\r\n");
     }
+}
+
+void tst_NotesFileGuards::stateNamesAreOneToOne_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a '!' before or after a '/'") << "/q/a!/b/Mernot.dat"
+                                                 << "/q/a/!b/Mernot.dat";
+    QTest::newRow("'!!' and '/'") << "/q/a!!b/Mernot.dat"
+                                  << "/q/a/b/Mernot.dat";
+    QTest::newRow("a '%' that looks like an escape") << "/q/a%21b/Mernot.dat"
+                                                     << "/q/a!b/Mernot.dat";
+}
+
+// Two notes files never share a name in the state folder, where one's record of a save cut
+// short would be taken for the other's.
+void tst_NotesFileGuards::stateNamesAreOneToOne()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const auto nameOf = [](const QString& path) {
+        return store::StateFolder::nameFor(path.toStdString(), ".saving");
+    };
+    QVERIFY(nameOf(first) != nameOf(second));
+    QCOMPARE(nameOf("/home/ann/Mernot.dat"), std::string("!home!ann!Mernot.dat.saving"));
 }
 
 void tst_NotesFileGuards::copyBeforeRenameIsHardLink()

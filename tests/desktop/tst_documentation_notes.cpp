@@ -78,8 +78,9 @@ QRegularExpression stateNamePattern(const QString& example, const QString& path)
     const QString exampleFile = QStringLiteral("!home!ann!Mernot.dat");
     if (!example.startsWith(exampleFile))
         return QRegularExpression(QStringLiteral("(?!)")); // matches nothing
-    // Each "/" written as "!", and "!" as "!!".
-    const QString escapedPath = QString(path).replace(u'!', "!!").replace(u'/', u'!');
+    // Each "/" written as "!", "!" as "%21" and "%" as "%25".
+    const QString escapedPath =
+        QString(path).replace(u'%', "%25").replace(u'!', "%21").replace(u'/', u'!');
     QString pattern = QRegularExpression::escape(escapedPath);
     for (const QChar c : example.mid(exampleFile.size()))
         pattern += c.isDigit() ? QStringLiteral("\\d") : QRegularExpression::escape(QString(c));

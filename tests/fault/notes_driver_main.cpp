@@ -17,6 +17,9 @@
 //       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
 //       input, with "wait"), printing "saving" first. The records of the saves cut short are
 //       removed (NotesFile::dismissUnfinishedSaves) after the wait, as after the window's box
+//   mernot_notes_driver rescue FILE LABEL BYTES
+//       keeps makeSheet(LABEL, BYTES) as a rescue copy of FILE (NotesFile::keepRescueCopy)
+//       and prints its path
 //   mernot_notes_driver hold PATH...
 //       holds every lock this user can take on each path: flock, and an fcntl lock, for
 //       writing where the path opens for writing, else for reading; prints "holding" and
@@ -79,6 +82,14 @@ int save(const std::string& file, char label, size_t bytes)
     // The killing test starts its clock here, so the sheet is ready before this line.
     announce("saving");
     printNotices(store::SaveNotes(file, sheet, now()).notices);
+    return 0;
+}
+
+int rescue(const std::string& file, char label, size_t bytes)
+{
+    const std::string sheet = fault::makeSheet(label, bytes);
+    const store::NotesFile notes(file);
+    std::printf("%s\n", notes.keepRescueCopy(sheet, std::chrono::system_clock::now()).c_str());
     return 0;
 }
 
@@ -204,6 +215,8 @@ int run(int argc, char** argv)
         return 2;
     if (command == "save" && argc == 5)
         return save(argv[2], argv[3][0], bytes);
+    if (command == "rescue" && argc == 5)
+        return rescue(argv[2], argv[3][0], bytes);
     if (command == "repeat" && argc == 6 && parseSize(argv[5], milliseconds))
         return repeat(argv[2], argv[3][0], bytes, milliseconds);
     return 2;
