@@ -192,6 +192,13 @@ private:
         // From here a failure leaves the record and the copy, as a crash would.
         if (!posix::writeAllAt(fd, text_, 0) || !posix::truncate(fd, size) || !posix::sync(fd))
             throw NotesError(StreamWriteError);
+        // Someone who may write the folder gave the name to another file meanwhile: the text
+        // went into a file that nobody finds by the name any more. The save fails, for the
+        // caller to keep the text elsewhere; the record and the copy stay, as after a crash.
+        struct stat named;
+        if (!posix::linkStatOf(target_, named) || !isSameFile(named, old_))
+            throw NotesError(absolutePathOf(fileName_) +
+                             " was replaced by another file while it was saved");
         if (record)
             record->remove();
         if (reason_ == CopyReason::None)

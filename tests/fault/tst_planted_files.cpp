@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +62,8 @@ private slots:
     void cleanup();
     void linkInSharedFolder_data();
     void linkInSharedFolder();
+    void linkExchangedDuringSave_data();
+    void linkExchangedDuringSave();
     void replacedWhileOpen_data();
     void replacedWhileOpen();
     void recordOfSaveCutShort_data();
@@ -179,6 +182,87 @@ void tst_PlantedFiles::linkInSharedFolder()
         QCOMPARE(readFile(victimFile), std::string("the victim's own text\r\n"));
     }
     QCOMPARE(entriesIn(shared), QStringList{"Mernot.dat"});
+}
+
+void tst_PlantedFiles::linkExchangedDuringSave_data()
+{
+    QTest::addColumn<bool>("inPlace");  // the notes have a second hard link
+    QTest::addColumn<QString>("held");  // the call the save is held at, for the exchange
+    QTest::addColumn<QString>("sign");  // what shows that the save is there
+    QTest::addColumn<QString>("error"); // the save's; empty when it is saved
+
+    QTest::newRow("lock taken, the file not yet opened") << false << "fcntl"
+                                                         << ".Mernot.dat.lock"
+                                                         << "File access denied";
+    QTest::newRow("new file written, the copy not yet made") << false << "linkat"
+                                                             << ".Mernot.dat.tmp-*"
+                                                             << "";
+    QTest::newRow("copy and record made, the file not yet written")
+        << true << "fallocate"
+        << ".Mernot.dat.saving"
+        << "%1 was replaced by another file while it was saved";
+}
+
+// A member of a group's folder exchanges Mernot.dat for a link to the saver's private file
+// while the save runs: the save copies and writes the file it opened, never the private one,
+// and never reads the private one into a copy the group may read.
+void tst_PlantedFiles::linkExchangedDuringSave()
+{
+    QFETCH(bool, inPlace);
+    QFETCH(QString, held);
+    QFETCH(QString, sign);
+    QFETCH(QString, error);
+    const uid_t victim = TestUsers::uidOf(users_->first());
+    const gid_t group = TestUsers::gidOf(users_->sharedGroup());
+    const QString folder = dir_->filePath("group");
+    const QString home = dir_->filePath("home");
+    QVERIFY(QDir().mkdir(folder) && QDir().mkdir(home));
+    QVERIFY(giveTo(folder, 0, group, 02775));
+    QVERIFY(giveTo(home, victim, TestUsers::gidOf(users_->first()), 0755));
+    const QString secret = home + "/secret";
+    const std::string secretText = "the victim's secret\r\n";
+    QVERIFY(writeFile(secret, secretText));
+    QVERIFY(giveTo(secret, victim, TestUsers::gidOf(users_->first()), 0600));
+    const QString notes = folder + "/Mernot.dat";
+    QVERIFY(writeFile(notes, "loaded\r\n"));
+    QVERIFY(giveTo(notes, victim, group, 0664));
+    const QString other = folder + "/other name";
+    if (inPlace)
+        QVERIFY(::link(QFile::encodeName(notes).constData(),
+                       QFile::encodeName(other).constData()) == 0);
+
+    const QStringList hold{
+        "strace", "-f", "-qq", "-o", "/dev/null", "-e", "inject=" + held + ":delay_enter=1500000"};
+    NotesDriver window(hold, users_->first(), {"session", notes, "added", "wait"});
+    QVERIFY(window.waitForLine("loading") && window.waitForLine("loaded"));
+    // Text the window did not show, so that the save keeps a copy.
+    QVERIFY(writeFile(notes, "written meanwhile\r\n"));
+    window.tell("go");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !QDir(folder).entryList({sign}, QDir::Files | QDir::Hidden | QDir::System).isEmpty(),
+        30'000);
+    const QString exchange =
+        QString("ln -s '%1' '%2.new' && mv -T '%2.new' \"$0\"").arg(secret, notes);
+    QVERIFY(runAs(users_->second(), exchange, notes));
+    const int status = window.exitCode();
+    const QString said = window.errorOutput();
+
+    QVERIFY(readFile(secret) == secretText);
+    QVERIFY(QFileInfo(notes).isSymLink() != error.isEmpty());
+    if (error.isEmpty()) {
+        QCOMPARE(status, 0);
+        QCOMPARE(readFile(notes), std::string("loaded\r\nadded\r\n"));
+    } else {
+        QCOMPARE(status, 1);
+        QCOMPARE(said, error.arg(notes) + "\n");
+    }
+    if (inPlace) // the file the save opened, still there under its other name
+        QCOMPARE(readFile(other), std::string("loaded\r\nadded\r\n"));
+    const QString copy = notes + ".~1~";
+    if (QFile::exists(copy))
+        QCOMPARE(readFile(copy), std::string("written meanwhile\r\n"));
+    else
+        QVERIFY2(held == "fcntl", "no copy of the text the window did not show");
 }
 
 void tst_PlantedFiles::replacedWhileOpen_data()
