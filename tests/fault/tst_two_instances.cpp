@@ -118,7 +118,7 @@ void tst_TwoInstances::bothTextsKept()
                 kept.push_back(readFile(dir.filePath(name)));
         for (const char* line : {"from a\r\n", "from b\r\n"})
             QVERIFY2(std::find(kept.begin(), kept.end(), loaded + line) != kept.end(),
-                     qPrintable(QString("run %1: %2 lost").arg(run).arg(line)));
+                     qPrintable(QString("run %1: %2 lost").arg(run).arg(QString(line).trimmed())));
     }
 }
 
