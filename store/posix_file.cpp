@@ -314,6 +314,13 @@ Wait lockForWriting(int fd, int endingMsecs)
             return Wait::Ready;
         if (errno != EAGAIN && errno != EACCES && errno != EINTR)
             return Wait::Failed;
+        // A read lock keeps a write lock out as well, but is not another writer's: whoever
+        // could read the file holds it, and waiting would let a reader hold every write.
+        struct flock holder = whole;
+        if (::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK) {
+            errno = EAGAIN;
+            return Wait::Failed;
+        }
         if (!deadline && endRequested())
             deadline = Clock::now() + std::chrono::milliseconds(endingMsecs);
         if (deadline) {

@@ -218,7 +218,8 @@ Wait lockExclusive(int fd, int msecs);
 // A write lock on the whole of fd, which must be open for writing (fcntl F_OFD_SETLK: held by
 // the open file, so by no one who cannot write the file): taken as soon as nobody else holds
 // it, however long that takes; but once the process is asked to end, waited for at most
-// endingMsecs more, then Wait::EndRequested.
+// endingMsecs more, then Wait::EndRequested. A read lock in the way is no writer's and is
+// not waited for: Wait::Failed with EAGAIN.
 Wait lockForWriting(int fd, int endingMsecs);
 
 // --- The process ---

@@ -142,7 +142,10 @@ SaveLock::SaveLock(const std::string& target)
                              " seconds after Mernot was asked to end");
         case posix::Wait::TimedOut:
         case posix::Wait::Failed:
-            return; // a file system that keeps no locks
+            // A file system that keeps no locks; or a reader's read lock on the notes, where
+            // no lock's file could be had (another user's in a sticky folder): no save is
+            // kept waiting by someone who may not write.
+            return;
         }
         // The file locked must still be the one at the name: one removed or replaced while
         // this save waited locks out nobody.

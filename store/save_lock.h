@@ -30,7 +30,8 @@ public:
 
     // Whether this save holds the lock: only then may it take what a crashed save left.
     // False only where nothing could be locked: the notes can then be neither written nor
-    // created, and the save fails anyway; or the file system keeps no locks.
+    // created, and the save fails anyway; or the file system keeps no locks; or a reader
+    // holds a read lock on the notes themselves, locked for want of a lock's file.
     bool isHeld() const { return held_; }
 
     // Makes a rename inside the folder durable.

@@ -59,6 +59,7 @@ class tst_HostileWaits : public QObject {
 private slots:
     void initTestCase();
     void init();
+    void readerHoldsEveryLock_data();
     void readerHoldsEveryLock();
     void saveHoldsTheLock_data();
     void saveHoldsTheLock();
@@ -87,37 +88,60 @@ void tst_HostileWaits::init()
     QVERIFY(dir_->isValid());
 }
 
+void tst_HostileWaits::readerHoldsEveryLock_data()
+{
+    QTest::addColumn<bool>("sticky"); // a folder anyone may write, where the reader came first
+
+    QTest::newRow("a folder others may read") << false;
+    QTest::newRow("a sticky folder, the lock's file made by the reader") << true;
+}
+
 void tst_HostileWaits::readerHoldsEveryLock()
 {
-    // A folder and notes the second user may read, and so open to lock, but not write.
-    QVERIFY(giveTo(dir_->path(), users_->first(), 0755));
+    QFETCH(bool, sticky);
+    // Notes the second user may read, and so open to lock, but not write.
+    QVERIFY(sticky ? ::chmod(QFile::encodeName(dir_->path()).constData(), 01777) == 0
+                   : giveTo(dir_->path(), users_->first(), 0755));
     QVERIFY(writeFile(notesPath(), "old\r\n"));
     QVERIFY(giveTo(notesPath(), users_->first(), 0644));
     const QString lockFile = dir_->filePath(".Mernot.dat.lock");
+    if (sticky) {
+        QVERIFY(writeFile(lockFile, ""));
+        QVERIFY(giveTo(lockFile, users_->second(), 0666));
+    }
     NotesDriver made(users_->first(), {"save", notesPath(), "m", Sheet});
     QVERIFY2(made.finish(), qPrintable(made.errorOutput()));
-    // The lock's file lets the notes' writers write it, and nobody read it.
     struct stat lock;
     QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &lock) == 0);
-    QCOMPARE(lock.st_uid, TestUsers::uidOf(users_->first()));
-    QCOMPARE(lock.st_mode & 07777, mode_t(0200));
+    if (sticky) {
+        // Not taken for the lock, and left as it is: the notes themselves are locked.
+        QCOMPARE(lock.st_uid, TestUsers::uidOf(users_->second()));
+        QCOMPARE(lock.st_size, off_t(0));
+    } else {
+        // The lock's file lets the notes' writers write it, and nobody read it.
+        QCOMPARE(lock.st_uid, TestUsers::uidOf(users_->first()));
+        QCOMPARE(lock.st_mode & 07777, mode_t(0200));
+    }
 
     NotesDriver holder(users_->second(), {"hold", dir_->path(), notesPath(), lockFile});
     QVERIFY(holder.waitForLine("holding"));
     QVERIFY(isLocked(dir_->path()));
-    // Two windows that loaded the same notes save one after the other: both texts are kept.
+    // Two windows that loaded the same notes save, at once or, where the reader keeps the
+    // lock from being had, one after the other: neither is held, and both texts are kept.
     NotesDriver a(users_->first(), {"session", notesPath(), "from a", "wait"});
     NotesDriver b(users_->first(), {"session", notesPath(), "from b", "wait"});
     for (NotesDriver* driver : {&a, &b})
         QVERIFY(driver->waitForLine("loading") && driver->waitForLine("loaded"));
     a.tell("go");
+    if (sticky)
+        QVERIFY(a.waitForLine("saving") && a.exitCode() == 0);
     b.tell("go");
-    QVERIFY2(a.finish(), qPrintable(a.errorOutput()));
-    QVERIFY2(b.finish(), qPrintable(b.errorOutput()));
+    const bool saved = a.finish() && b.finish();
+    const QString said = a.errorOutput() + b.errorOutput();
+    QVERIFY2(saved, qPrintable(said));
     holder.endInput();
     QVERIFY(holder.finish());
-    // Neither went on without the lock.
-    QVERIFY(!(a.errorOutput() + b.errorOutput()).contains("lock"));
+    QVERIFY2(!said.contains("lock"), qPrintable(said));
     const std::string sheet = makeSheet('m', SheetBytes);
     QStringList kept = {"Mernot.dat"};
     if (entriesIn(dir_->path()).contains("Mernot.dat.~1~"))
