@@ -230,6 +230,8 @@ bool homeOfUser(std::string& home);
 uid_t effectiveUser();
 // Whether the process's effective group or one of its supplementary groups is group.
 bool isInGroup(gid_t group);
+// Whether the user database puts user in group, as its primary or a supplementary group.
+bool isUserInGroup(uid_t user, gid_t group);
 // Whether the process holds CAP_FSETID, which keeps the set-user-ID and set-group-ID bits
 // of the files it writes.
 bool keepsSetIdBitsOnWrite();

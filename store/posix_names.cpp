@@ -4,6 +4,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <memory>
 #include <pwd.h>
@@ -185,6 +186,24 @@ bool isInGroup(gid_t group)
     const int filled = ::getgroups(count, groups.data());
     return filled > 0 &&
            std::find(groups.begin(), groups.begin() + filled, group) != groups.begin() + filled;
+}
+
+bool isUserInGroup(uid_t user, gid_t group)
+{
+    passwd entry;
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    if (entry.pw_gid == group)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    while (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0 &&
+           size_t(count) > groups.size())
+        groups.resize(size_t(count));
+    groups.resize(size_t(std::max(count, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
 bool keepsSetIdBitsOnWrite()

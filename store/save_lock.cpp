@@ -33,6 +33,17 @@ posix::UniqueFd openRegularFile(const std::string& path, int flags)
     return posix::UniqueFd();
 }
 
+// Whether the permission bits of the notes described by notes let user write them: their
+// owner, a member of their group, anyone. (One whom only an ACL lets in is not counted: the
+// lock's file made by such a user is not taken, and the notes themselves are locked.)
+bool mayWrite(uid_t user, const struct stat& notes)
+{
+    if (user == notes.st_uid)
+        return (notes.st_mode & S_IWUSR) != 0;
+    return (notes.st_mode & S_IWOTH) != 0 ||
+           ((notes.st_mode & S_IWGRP) != 0 && posix::isUserInGroup(user, notes.st_gid));
+}
+
 // Gives the lock's file fd the notes' identity (when notes is open), but only its right to
 // write: whoever could open it for reading could hold a read lock, which keeps every save's
 // write lock out. Its group's bits are the mask of an ACL, which so lets none of its users
@@ -97,8 +108,8 @@ posix::UniqueFd openLockFile(const std::string& folder, const std::string& targe
         if (!posix::statOf(file.get(), info) || !S_ISREG(info.st_mode) || info.st_nlink != 1)
             return {};
         const bool mine = info.st_uid == posix::effectiveUser();
-        // Another user's file would let its owner hold every save; the notes' owner may.
-        if (!mine && !(hasNotes && info.st_uid == notesInfo.st_uid))
+        // A file of someone who may not write the notes would let its owner hold every save.
+        if (!mine && !(hasNotes && mayWrite(info.st_uid, notesInfo)))
             return {};
         // The notes' permissions changed since: the lock follows them.
         if (mine && hasNotes &&

@@ -17,7 +17,8 @@ inline constexpr int MaxLockWaitMsecs = 3000;
 // made with the notes' group and ACL and their permission to write alone, so that exactly
 // those who may write the notes may open it (for writing, and for nothing else: a reader
 // could hold a read lock) and so take the lock. It stays once made. Only a file of this
-// user's or of the notes' owner, with one link, is taken for it; a symbolic link never is. Where
+// user's or of a user whom the notes' permission bits let write them, with one link, is taken
+// for it; a symbolic link never is. Where
 // there is no such file and none can be made (a folder that takes no new files), the lock is on the
 // notes file itself, opened for writing. Either way only another save can hold it, and a save is
 // short: so it is waited for as long as it takes, but for at most MaxLockWaitMsecs once the

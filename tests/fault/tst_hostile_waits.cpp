@@ -155,22 +155,42 @@ void tst_HostileWaits::readerHoldsEveryLock()
 
 void tst_HostileWaits::saveHoldsTheLock_data()
 {
+    QTest::addColumn<bool>("shared"); // a group's notes: another member made the lock's file
     QTest::addColumn<bool>("askToEnd");
-    QTest::newRow("until it ends") << false;
-    QTest::newRow("and the end is asked for") << true;
+    QTest::newRow("until it ends") << false << false;
+    QTest::newRow("and the end is asked for") << false << true;
+    QTest::newRow("another member's, until it ends") << true << false;
+    QTest::newRow("another member's, and the end is asked for") << true << true;
 }
 
 void tst_HostileWaits::saveHoldsTheLock()
 {
+    QFETCH(bool, shared);
     QFETCH(bool, askToEnd);
     QVERIFY(writeFile(notesPath(), "old\r\n"));
     const QString lockFile = dir_->filePath(".Mernot.dat.lock");
-    NotesDriver made({"save", notesPath(), "m", Sheet});
+    // The saver, and the member whose save made the lock's file and now holds it.
+    const QString saver = shared ? users_->first() : QString();
+    const QString member = shared ? users_->second() : QString();
+    if (shared) {
+        const gid_t group = TestUsers::gidOf(users_->sharedGroup());
+        QVERIFY(::chown(QFile::encodeName(dir_->path()).constData(), 0, group) == 0 &&
+                ::chmod(QFile::encodeName(dir_->path()).constData(), 02775) == 0);
+        QVERIFY(::chown(QFile::encodeName(notesPath()).constData(),
+                        TestUsers::uidOf(users_->first()), group) == 0 &&
+                ::chmod(QFile::encodeName(notesPath()).constData(), 0664) == 0);
+    }
+    NotesDriver made(member, {"save", notesPath(), "m", Sheet});
     QVERIFY2(made.finish(), qPrintable(made.errorOutput()));
+    if (shared) {
+        struct stat lock;
+        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &lock) == 0);
+        QCOMPARE(lock.st_uid, TestUsers::uidOf(member));
+    }
     // Another save, as far as the lock tells: a writer holding it.
-    NotesDriver holder({"hold", lockFile});
+    NotesDriver holder(member, {"hold", lockFile});
     QVERIFY(holder.waitForLine("holding"));
-    NotesDriver driver({"save", notesPath(), "n", Sheet});
+    NotesDriver driver(saver, {"save", notesPath(), "n", Sheet});
     QVERIFY(driver.waitUntilSaving());
     std::this_thread::sleep_for(SignalDelay);
     // Nothing written while the other save holds the lock.
