@@ -91,7 +91,8 @@ enum class ReadEnd {
 // The one chunked read loop: reads fd into buffer, chunk after chunk, and hands each to
 // consume(std::string_view), which returns false to stop. A descriptor with nothing to
 // read yet (a FIFO whose writer is slow) is waited for at most idleMsecs at a time, and,
-// unless totalMsecs is negative, for at most totalMsecs in all, from the first wait on.
+// unless totalMsecs is negative, no longer than totalMsecs after the first wait began (the
+// reads between count too): a writer that sends a byte now and then holds nobody for long.
 template <typename Consume>
 ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMsecs,
                    Consume&& consume)
