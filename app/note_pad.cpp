@@ -48,10 +48,10 @@ NotePad::~NotePad()
 void NotePad::start()
 {
     // Creation is inside no event, so its errors are reported here, before the window shows;
-    // after them, a save of the notes that a crash cut short.
+    // after them, a save of the notes that a crash cut short, whose record stays until then.
     runHandler([this] { form_.FormCreate(); });
     runHandler([this] { shell_.reportWhatTheLastRunLeft(); });
-    shell_.settleWhatTheLastRunLeft();
+    shell_.settleWhatTheLastRunLeft(); // only once its box was closed
     form_.showCentred();
     shown_ = true;
     // The rest of a large load goes into the sheet after the first paint, before any event

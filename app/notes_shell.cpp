@@ -59,6 +59,12 @@ void NotesShell::reportWhatTheLastRunLeft() const
     throw store::NotesError(text);
 }
 
+void NotesShell::settleWhatTheLastRunLeft()
+{
+    notes_.dismissUnfinishedSaves();
+    notes_.settleLeftJournals();
+}
+
 void NotesShell::NotesEdited(const store::TextEdit& edit)
 {
     store::addEdit(unjournalled_, edit);

@@ -37,8 +37,9 @@ public:
     // a save cut short (a crash, a power cut) and where the notes from before it are, the
     // notes restored from a recovery journal or kept from one. Nothing when there was none.
     void reportWhatTheLastRunLeft() const;
-    // The user has been told: the journals left behind that were not carried on go.
-    void settleWhatTheLastRunLeft() { notes_.settleLeftJournals(); }
+    // The user has been told (the box closed): the records of those saves and the journals
+    // left behind that were not carried on go.
+    void settleWhatTheLastRunLeft();
     // Whether the notes shown are not the file's, having been restored from a journal: then
     // they are saved on the ways out as if typed.
     bool notesRestored() const { return notes_.restoredFromJournal(); }

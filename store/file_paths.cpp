@@ -36,9 +36,12 @@ std::string absolutePathOf(const std::string& path)
 
 namespace {
 
-// Whether the kernel would follow the symbolic link at path, described by link: not when
-// it lies in a sticky folder that anyone may write (/tmp), is owned by someone other than
-// this user and the folder's owner, and the kernel protects such links.
+// Whether a save may follow the symbolic link at path, described by link: not when someone
+// other than this user and the folder's owner made it in a folder that others may write
+// (its group or anyone, sticky or not). The kernel refuses such links in sticky
+// world-writable folders (fs.protected_symlinks); in any folder others can write, whoever
+// may write there could point the link at a file of the saver's, for the save to write
+// the notes into it, or to copy it where the group may read it.
 bool mayFollow(const std::string& path, const struct stat& link)
 {
     if (link.st_uid == posix::effectiveUser())
@@ -46,10 +49,7 @@ bool mayFollow(const std::string& path, const struct stat& link)
     struct stat folder;
     if (!posix::statOf(directoryOf(path), folder))
         return false;
-    constexpr mode_t Shared = S_ISVTX | S_IWOTH;
-    if ((folder.st_mode & Shared) != Shared || folder.st_uid == link.st_uid)
-        return true;
-    return !posix::protectsSymlinks();
+    return folder.st_uid == link.st_uid || (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
 } // namespace

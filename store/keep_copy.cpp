@@ -7,7 +7,9 @@
 #include "store/state_folder.h"
 #include "store/temporary_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
 #include <memory>
 #include <vector>
 
@@ -94,14 +96,26 @@ bool copyBytes(int source, int out, off_t size)
     return posix::truncate(out, size);
 }
 
-// Fills the new file copy with the bytes of source and gives it the readers of the
-// original; on disk when this returns true.
+// Fills the new file out with the bytes of source and gives it the readers of the original;
+// on disk when this returns true.
+bool fillInto(int out, int source, const struct stat& info)
+{
+    if (!copyBytes(source, out, info.st_size) || !posix::syncData(out))
+        return false;
+    FileIdentity(source, info).applyToCopy(out);
+    return posix::sync(out);
+}
+
 bool fillCopy(TemporaryFile& copy, int source, const struct stat& info)
 {
-    if (!copyBytes(source, copy.fd(), info.st_size) || !posix::syncData(copy.fd()))
-        return false;
-    FileIdentity(source, info).applyToCopy(copy.fd());
-    return posix::sync(copy.fd()) && copy.close();
+    return fillInto(copy.fd(), source, info) && copy.close();
+}
+
+// Whether errno tells of a file system that has no hard links, nor a rename that keeps an
+// existing name (exFAT through FUSE: EPERM for the link, EINVAL for the rename).
+bool lacksLinks()
+{
+    return errno == EPERM || errno == EOPNOTSUPP || errno == ENOSYS || errno == EINVAL;
 }
 
 std::string copyBeside(const std::string& target, int source, const struct stat& info, CopyWay way,
@@ -118,16 +132,41 @@ std::string copyBeside(const std::string& target, int source, const struct stat&
     std::string name;
     if (way == CopyWay::Link) {
         name = publishUnder(
-            nameNumber, first, [&](const std::string& n) { return posix::link(target, n); }, tried);
+            nameNumber, first, [&](const std::string& n) { return posix::linkOpenFile(source, n); },
+            tried);
         if (!name.empty())
             return name;
         // No hard link here (fs.protected_hardlinks, a file system without them): the bytes.
     }
-    TemporaryFile copy(folder, target);
-    if (!copy || !fillCopy(copy, source, info))
+    {
+        TemporaryFile copy(folder, target);
+        if (!copy || !fillCopy(copy, source, info))
+            return {};
+        name = publishUnder(
+            nameNumber, first, [&](const std::string& n) { return copy.renameToNew(n); }, tried);
+        if (!name.empty() || !lacksLinks())
+            return name;
+    }
+    // Nothing can take a name without replacing what has it: the copy is made under its own
+    // name, which O_EXCL keeps from anything there. A crash while it is filled leaves it
+    // part-made, beside the whole notes.
+    posix::UniqueFd made;
+    name = publishUnder(
+        nameNumber, first,
+        [&](const std::string& n) {
+            made = posix::openFile(n, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+            return bool(made);
+        },
+        tried);
+    if (name.empty())
         return {};
-    return publishUnder(
-        nameNumber, first, [&](const std::string& n) { return copy.renameToNew(n); }, tried);
+    if (!fillInto(made.get(), source, info) || !made.close()) {
+        const int error = errno;
+        posix::removeFile(name);
+        errno = error;
+        return {};
+    }
+    return name;
 }
 
 // Writes a new file into the state folder with fill(TemporaryFile&), named after target,
@@ -148,7 +187,9 @@ std::string keepInStateFolder(const std::string& target, const std::string& kind
         return folder + "/" + StateFolder::nameFor(absolute, numbered);
     };
     const std::string temporaryOf = folder + "/" + StateFolder::nameFor(absolute, "");
-    TemporaryFile::removeStale(folder, temporaryOf);
+    const StateFolder::Sweep sweep(folder);
+    if (sweep.isAlone())
+        TemporaryFile::removeStale(folder, temporaryOf);
     TemporaryFile file(folder, temporaryOf);
     if (!file || !fill(file))
         return {};
@@ -183,6 +224,46 @@ std::string keepCopy(const std::string& target, int source, const struct stat& i
     if (copy.empty())
         throw NotesError(createErrorMessage(tried, besideError));
     return copy;
+}
+
+void moveOldCopies(const std::string& target, std::chrono::system_clock::time_point now)
+{
+    const std::string folder = directoryOf(target);
+    const std::string base(baseNameOf(target));
+    std::vector<std::string> names;
+    if (!posix::namesIn(folder, names))
+        return;
+    std::vector<unsigned> numbers;
+    for (const std::string& name : names)
+        if (const unsigned number = numberOf(name, base); number > 0)
+            numbers.push_back(number);
+    if (numbers.size() <= MaxCopiesBeside)
+        return;
+    std::sort(numbers.begin(), numbers.end());
+    size_t excess = numbers.size() - MaxCopiesBeside;
+    bool moved = false;
+    for (const unsigned number : numbers) {
+        if (excess == 0)
+            break;
+        const std::string copy = target + ".~" + std::to_string(number) + "~";
+        const posix::UniqueFd source = posix::openWithoutWaiting(copy, O_RDONLY | O_NOFOLLOW);
+        struct stat info;
+        // Only a copy of this user's own: another's is not this user's to move, and a copy with
+        // a second name is more than a copy.
+        if (!source || !posix::statOf(source.get(), info) || !S_ISREG(info.st_mode) ||
+            info.st_uid != posix::effectiveUser() || info.st_nlink != 1)
+            continue;
+        const std::string kept = keepInStateFolder(
+            target, ".~" + std::to_string(number) + "~.", now,
+            [&](TemporaryFile& file) { return fillCopy(file, source.get(), info); });
+        if (kept.empty())
+            return; // the state folder takes nothing: the copies stay where they are
+        posix::removeFile(copy);
+        moved = true;
+        --excess;
+    }
+    if (moved)
+        syncFolder(folder);
 }
 
 namespace {

@@ -31,6 +31,15 @@ std::string keepCopy(const std::string& target, int source, const struct stat& i
 // The name that keepCopy gives the next copy it keeps beside target: "<target>.~N~", N one
 // more than the highest such number present.
 std::string nextCopyName(const std::string& target);
+// How many numbered copies are kept beside the notes; older ones go to the state folder.
+inline constexpr unsigned MaxCopiesBeside = 3;
+
+// Moves the oldest numbered copies beside target, but the MaxCopiesBeside newest, into the
+// state folder, under StateFolder::nameFor(target's absolute path, ".~N~." and the local
+// time of now); nothing there is ever removed. Only this user's own copies with one link
+// move, each removed beside it once it is whole on disk there; where the state folder takes
+// nothing, they stay.
+void moveOldCopies(const std::string& target, std::chrono::system_clock::time_point now);
 
 // Writes bytes, which could not be saved to the notes file target, to a new file of this
 // user's alone in the state folder, "<StateFolder::nameFor(target)>.unsaved-<local time>";

@@ -52,7 +52,7 @@ public:
     {
         const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
         const posix::ReadEnd end =
-            posix::readChunks(file, chunk.get(), ChunkSize, MaxLoadWaitMsecs,
+            posix::readChunks(file, chunk.get(), ChunkSize, MaxLoadWaitMsecs, MaxLoadTotalWaitMsecs,
                               [this](std::string_view bytes) { return take(bytes); });
         switch (end) {
         case posix::ReadEnd::EndOfFile:
@@ -66,6 +66,9 @@ public:
         case posix::ReadEnd::Stalled:
             throw NotesError(
                 stalledMessage(fileName_, splitter_.lineCount(), MaxLoadWaitMsecs / 1000));
+        case posix::ReadEnd::TooSlow:
+            throw NotesError(
+                tooSlowMessage(fileName_, splitter_.lineCount(), MaxLoadTotalWaitMsecs / 1000));
         case posix::ReadEnd::EndRequested:
             throw NotesError(stalledMessage(fileName_, splitter_.lineCount(), 0));
         }

@@ -19,6 +19,9 @@ inline constexpr size_t MaxLoadedBytes = 22'000'000;
 // The longest a load waits for the next byte of a file that sends its bytes slowly (a
 // FIFO whose writer holds it open): then it stops as it stops at a limit.
 inline constexpr int MaxLoadWaitMsecs = 2000;
+// The longest a load goes on once it first had to wait: a writer that sends a byte now and
+// then, never pausing for MaxLoadWaitMsecs, holds the window no longer.
+inline constexpr int MaxLoadTotalWaitMsecs = 5000;
 
 // What a load found out about the file besides its lines.
 struct LoadReport {

@@ -84,12 +84,27 @@ std::string stalledMessage(const std::string& fileName, size_t lines, int second
                              "nothing came for " + wait);
 }
 
+std::string tooSlowMessage(const std::string& fileName, size_t lines, int seconds)
+{
+    const std::string wait = ": not whole after " + std::to_string(seconds) + " seconds";
+    return partLoadedMessage(fileName, lines, "the rest came too slowly" + wait,
+                             "it came too slowly" + wait);
+}
+
 std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy)
 {
     return "The last save of " + fileName +
            " did not finish, so its text may be part old, part new. The notes as they were "
            "before that save are kept in " +
            copy;
+}
+
+std::string copyGoneMessage(const std::string& fileName, const std::string& copyName)
+{
+    return "The last save of " + fileName +
+           " did not finish, so its text may be part old, part new. The copy of the notes "
+           "from before that save" +
+           (copyName.empty() ? std::string() : ", " + copyName + ",") + " is gone";
 }
 
 std::string restoredFromJournalMessage(const std::string& journal)

@@ -46,6 +46,10 @@ std::string tooLargeMessage(const std::string& fileName, size_t lines);
 // asked to end while it waited (seconds 0).
 std::string stalledMessage(const std::string& fileName, size_t lines, int seconds);
 
+// The message for a load that stopped after lines whole lines of fileName because what came
+// came too slowly: the rest had not come after seconds of waiting in all.
+std::string tooSlowMessage(const std::string& fileName, size_t lines, int seconds);
+
 // The message for a save of fileName that did not finish: its text may be part old, part
 // new, and the notes from before it are in copy.
 std::string unfinishedSaveMessage(const std::string& fileName, const std::string& copy);
@@ -57,6 +61,9 @@ std::string restoredFromJournalMessage(const std::string& journal);
 // The message for a start that found the recovery journal of a Mernot that ended without a
 // way out, after fileName was changed: the notes as they were then are kept in copy.
 std::string changedSinceJournalMessage(const std::string& fileName, const std::string& copy);
+// The message for a save of fileName that did not finish, whose copy of the notes from before
+// it, copyName, is gone (or is not to be trusted).
+std::string copyGoneMessage(const std::string& fileName, const std::string& copyName);
 
 // The message for a write that could not store every byte.
 inline constexpr char StreamWriteError[] = "Stream write error";

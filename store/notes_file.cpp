@@ -25,16 +25,15 @@ NotesFile::NotesFile(std::string fileName)
 
 void NotesFile::load(std::string& lines)
 {
-    try {
-        for (const std::string& copy : SaveRecord::takeUnfinished(followLinks(fileName_)))
-            unfinished_.push_back(unfinishedSaveMessage(fileName_, copy));
-    } catch (const NotesError&) {
-        // A link the kernel will not follow: the load below says so.
-    }
     const size_t start = lines.size();
     LoadReport report;
     std::exception_ptr failure;
     try {
+        // A link that no save would follow is not loaded either.
+        unfinishedSaves_ = SaveRecord::findUnfinished(followLinks(fileName_));
+        for (const SaveRecord::Unfinished& save : unfinishedSaves_)
+            unfinished_.push_back(save.copy.empty() ? copyGoneMessage(fileName_, save.copyName)
+                                                    : unfinishedSaveMessage(fileName_, save.copy));
         LoadNotes(fileName_, lines, &report);
     } catch (...) {
         failure = std::current_exception();
@@ -59,6 +58,13 @@ void NotesFile::load(std::string& lines)
         std::rethrow_exception(failure);
 }
 
+void NotesFile::dismissUnfinishedSaves()
+{
+    for (const SaveRecord::Unfinished& save : unfinishedSaves_)
+        SaveRecord::dismiss(save);
+    unfinishedSaves_.clear();
+}
+
 bool NotesFile::holds(std::string_view fileBytes) const
 {
     return TextDigest::ofFileBytes(fileBytes) == digest_;
@@ -68,7 +74,8 @@ std::vector<std::string> NotesFile::save(std::string_view fileBytes,
                                          std::chrono::system_clock::time_point now)
 {
     SaveResult result = SaveNotes(
-        fileName_, fileBytes, {.expected = stamp_, .partlyLoaded = !holdsWholeFile_, .now = now});
+        fileName_, fileBytes,
+        {.expected = stamp_, .shownDigest = digest_, .partlyLoaded = !holdsWholeFile_, .now = now});
     stamp_ = result.saved;
     holdsWholeFile_ = true;
     digest_ = TextDigest::ofFileBytes(fileBytes);

@@ -2,6 +2,7 @@
 
 #include "store/file_stamp.h"
 #include "store/journal.h"
+#include "store/save_record.h"
 
 #include <chrono>
 #include <cstdint>
@@ -26,8 +27,8 @@ public:
 
     // Appends the file's lines to lines (see LoadNotes) and remembers the file as loaded.
     // Throws NotesError as LoadNotes does, remembering the lines appended before it. First
-    // takes the records of saves of this file that were cut short (see SaveRecord):
-    // unfinishedSaveMessages() then tells of them.
+    // finds the records of saves of this file that were cut short (see SaveRecord):
+    // unfinishedSaveMessages() then tells of them, until dismissUnfinishedSaves().
     void load(std::string& lines);
 
     // For the user, once: each save of this file that was cut short before this load, and
@@ -54,6 +55,9 @@ public:
     void dropJournal() { journal_.remove(); }
     // Where the journal is; empty while nothing is in it.
     const std::string& journalPath() const { return journal_.path(); }
+    // The user was told of the saves cut short (the start-up box was closed): their records
+    // go. Until then a start that is ended finds them again, and tells of them again.
+    void dismissUnfinishedSaves();
 
     // Whether fileBytes (lines ended by CR LF) are the text last loaded or saved.
     bool holds(std::string_view fileBytes) const;
@@ -86,6 +90,7 @@ private:
     bool restored_ = false;
     std::vector<LeftJournal> left_; // taken, to be removed once told of
     std::vector<std::string> recovered_;
+    std::vector<SaveRecord::Unfinished> unfinishedSaves_;
 };
 
 } // namespace store

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -309,6 +310,44 @@ bool tryLockForWriting(int fd)
     if (result != 0 && errno == EACCES)
         errno = EAGAIN;
     return result == 0;
+}
+
+Wait lockForWriting(int fd, int endingMsecs)
+{
+    // F_OFD_SETLKW cannot watch the request to end, so the lock is asked for without waiting,
+    // at first often (the holder is another save, over in a moment), then less often.
+    constexpr int FirstRetryMsecs = 1;
+    constexpr int LastRetryMsecs = 50;
+    struct flock whole {};
+    whole.l_type = F_WRLCK;
+    whole.l_whence = SEEK_SET;
+    int retryMsecs = FirstRetryMsecs;
+    std::optional<Clock::time_point> deadline;
+    for (;;) {
+        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0)
+            return Wait::Ready;
+        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+            return Wait::Failed;
+        // A read lock keeps a write lock out as well, but is not another writer's: whoever
+        // could read the file holds it, and waiting would let a reader hold every write.
+        struct flock holder = whole;
+        if (::fcntl(fd, F_OFD_GETLK, &holder) == 0 && holder.l_type == F_RDLCK) {
+            errno = EAGAIN;
+            return Wait::Failed;
+        }
+        if (!deadline && endRequested())
+            deadline = Clock::now() + std::chrono::milliseconds(endingMsecs);
+        if (deadline) {
+            const int left = msecsUntil(*deadline);
+            if (left == 0)
+                return Wait::EndRequested;
+            ::poll(nullptr, 0, std::min(retryMsecs, left));
+        } else {
+            pauseUnlessEnding(
+                retryMsecs); // cut short by the request to end, which sets the deadline
+        }
+        retryMsecs = std::min(retryMsecs * 2, LastRetryMsecs);
+    }
 }
 
 void adviseHugePages(char* start, size_t size)

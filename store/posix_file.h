@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 // Every system call of the store goes through here, so that the rules for interrupted
@@ -81,15 +84,21 @@ enum class ReadEnd {
     Stopped,      // the consumer asked to stop
     Failed,       // a read failed; errno tells why
     Stalled,      // nothing came for the idle time
+    TooSlow,      // the waits for what came took more than the total time
     EndRequested, // the process was asked to end while waiting
 };
 
 // The one chunked read loop: reads fd into buffer, chunk after chunk, and hands each to
 // consume(std::string_view), which returns false to stop. A descriptor with nothing to
-// read yet (a FIFO whose writer is slow) is waited for at most idleMsecs at a time.
+// read yet (a FIFO whose writer is slow) is waited for at most idleMsecs at a time, and,
+// unless totalMsecs is negative, no longer than totalMsecs after the first wait began (the
+// reads between count too): a writer that sends a byte now and then holds nobody for long.
 template <typename Consume>
-ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
+ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMsecs,
+                   Consume&& consume)
 {
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> deadline;
     for (;;) {
         const ssize_t n = readSome(fd, buffer, size);
         if (n == 0)
@@ -101,10 +110,23 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& c
         }
         if (errno != EAGAIN)
             return ReadEnd::Failed;
-        switch (waitFor(fd, POLLIN, idleMsecs)) {
+        int wait = idleMsecs;
+        if (totalMsecs >= 0) {
+            if (!deadline)
+                deadline = Clock::now() + std::chrono::milliseconds(totalMsecs);
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+            if (left.count() <= 0)
+                return ReadEnd::TooSlow;
+            if (left.count() < wait)
+                wait = int(left.count());
+        }
+        switch (waitFor(fd, POLLIN, wait)) {
         case Wait::Ready:
             break;
         case Wait::TimedOut:
+            if (wait < idleMsecs)
+                return ReadEnd::TooSlow;
             return ReadEnd::Stalled;
         case Wait::EndRequested:
             return ReadEnd::EndRequested;
@@ -112,6 +134,12 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& c
             return ReadEnd::Failed;
         }
     }
+}
+
+template <typename Consume>
+ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
+{
+    return readChunks(fd, buffer, size, idleMsecs, -1, std::forward<Consume>(consume));
 }
 
 // Writes every byte, at the file position or from offset on. A reader that takes nothing
@@ -174,6 +202,9 @@ bool rename(const std::string& from, const std::string& to);
 // where the file system cannot rename without replacing, then both names remain.
 bool renameWithoutReplacing(const std::string& from, const std::string& to);
 bool link(const std::string& existing, const std::string& newName);
+// Gives the open file fd the new name newName, whatever name it has now (linkat through
+// /proc/self/fd); EEXIST when newName exists.
+bool linkOpenFile(int fd, const std::string& newName);
 bool removeFile(const std::string& path);
 bool makeFolder(const std::string& path, mode_t mode);
 // The names in folder, but "." and "..".
@@ -189,6 +220,12 @@ Wait lockExclusive(int fd, int msecs);
 // writing and goes with the last descriptor of it, also when the process dies: taken at once
 // or not at all (false with EAGAIN when another holds it).
 bool tryLockForWriting(int fd);
+// A write lock on the whole of fd, which must be open for writing (fcntl F_OFD_SETLK: held by
+// the open file, so by no one who cannot write the file): taken as soon as nobody else holds
+// it, however long that takes; but once the process is asked to end, waited for at most
+// endingMsecs more, then Wait::EndRequested. A read lock in the way is no writer's and is
+// not waited for: Wait::Failed with EAGAIN.
+Wait lockForWriting(int fd, int endingMsecs);
 
 // --- The process ---
 
@@ -198,12 +235,15 @@ bool homeOfUser(std::string& home);
 uid_t effectiveUser();
 // Whether the process's effective group or one of its supplementary groups is group.
 bool isInGroup(gid_t group);
+// Whether the user database puts user in group, as its primary or a supplementary group.
+bool isUserInGroup(uid_t user, gid_t group);
 // Whether the process holds CAP_FSETID, which keeps the set-user-ID and set-group-ID bits
 // of the files it writes.
 bool keepsSetIdBitsOnWrite();
-// Whether the kernel refuses to follow a symbolic link in a sticky world-writable folder
-// that neither the follower nor the folder's owner owns (fs.protected_symlinks).
-bool protectsSymlinks();
+
+// Writes "mernot: <line>" and a line break to standard error, for what the user should know
+// but that stops nothing; a failure is ignored.
+void sayOnStandardError(std::string_view line);
 
 // Fills buffer with bytes from the kernel's random source.
 bool randomBytes(void* buffer, size_t size);

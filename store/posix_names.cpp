@@ -4,6 +4,7 @@
 #include <climits>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/capability.h>
 #include <memory>
 #include <pwd.h>
@@ -119,6 +120,12 @@ bool link(const std::string& existing, const std::string& newName)
     return ::link(existing.c_str(), newName.c_str()) == 0;
 }
 
+bool linkOpenFile(int fd, const std::string& newName)
+{
+    const std::string open = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, open.c_str(), AT_FDCWD, newName.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool removeFile(const std::string& path)
 {
     return ::unlink(path.c_str()) == 0;
@@ -181,6 +188,24 @@ bool isInGroup(gid_t group)
            std::find(groups.begin(), groups.begin() + filled, group) != groups.begin() + filled;
 }
 
+bool isUserInGroup(uid_t user, gid_t group)
+{
+    passwd entry;
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return false;
+    if (entry.pw_gid == group)
+        return true;
+    int count = 64;
+    std::vector<gid_t> groups(static_cast<size_t>(count));
+    while (::getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) < 0 &&
+           size_t(count) > groups.size())
+        groups.resize(size_t(count));
+    groups.resize(size_t(std::max(count, 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
 bool keepsSetIdBitsOnWrite()
 {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -190,13 +215,11 @@ bool keepsSetIdBitsOnWrite()
     return (data[CAP_FSETID / 32].effective & (1U << (CAP_FSETID % 32))) != 0;
 }
 
-bool protectsSymlinks()
+void sayOnStandardError(std::string_view line)
 {
-    const UniqueFd setting = openFile("/proc/sys/fs/protected_symlinks", O_RDONLY);
-    char value = '1'; // unknown: protected, as on Debian and most systems
-    if (setting && readSome(setting.get(), &value, 1) != 1)
-        value = '1';
-    return value != '0';
+    std::string text = "mernot: ";
+    text.append(line).append("\n");
+    writeAll(STDERR_FILENO, text);
 }
 
 bool randomBytes(void* buffer, size_t size)

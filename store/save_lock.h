@@ -6,37 +6,45 @@
 
 namespace store {
 
-// The longest a save waits for another program's lock on the folder before it saves
-// without it.
-inline constexpr int MaxLockWaitMsecs = 2000;
+// How long a save still waits for the lock once the process is asked to end; then it fails,
+// and the caller keeps the sheet as a rescue copy instead.
+inline constexpr int MaxLockWaitMsecs = 3000;
 
-// Holds an exclusive lock for the lifetime of the object, so that of two programs saving
-// at once, one finishes before the other starts. The lock is on the folder, which stays
-// the same while files are renamed in it; where the folder cannot be opened (one that may
-// be entered but not read), on the notes file itself.
+// Holds the lock of the saves of one notes file for the lifetime of the object, so that of
+// two programs saving it at once, one finishes before the other looks at the file.
 //
-// The lock only keeps two copies of Mernot from saving at the same instant; it must not
-// let anyone hold a save hostage. So it is waited for at most MaxLockWaitMsecs, and not
-// at all once the process is asked to end: then the save goes on without it.
+// The lock is a write lock (posix::lockForWriting) on ".<name>.lock" beside the notes: a file
+// made with the notes' group and ACL and their permission to write alone, so that exactly
+// those who may write the notes may open it (for writing, and for nothing else: a reader
+// could hold a read lock) and so take the lock. It stays once made. Only a file of this
+// user's or of a user whom the notes' permission bits let write them, with one link, is taken
+// for it; a symbolic link never is. Where
+// there is no such file and none can be made (a folder that takes no new files), the lock is on the
+// notes file itself, opened for writing. Either way only another save can hold it, and a save is
+// short: so it is waited for as long as it takes, but for at most MaxLockWaitMsecs once the
+// process is asked to end.
 class SaveLock {
 public:
-    SaveLock(const std::string& folder, const std::string& target);
+    // Takes the lock for saves of target (links followed). Throws NotesError when the process
+    // is asked to end and the lock is still held by another after MaxLockWaitMsecs.
+    explicit SaveLock(const std::string& target);
 
     // Whether this save holds the lock: only then may it take what a crashed save left.
-    bool isHeld() const { return wait_ == posix::Wait::Ready; }
-
-    // Why the save goes on without the lock, for the user; empty when it holds it, or when
-    // there was nothing to lock.
-    std::string whyNotHeld() const;
+    // False only where nothing could be locked: the notes can then be neither written nor
+    // created, and the save fails anyway; or the file system keeps no locks; or a reader
+    // holds a read lock on the notes themselves, locked for want of a lock's file.
+    bool isHeld() const { return held_; }
 
     // Makes a rename inside the folder durable.
     void syncFolder() const;
 
+    // The name of the lock's file beside target; empty where it would be too long.
+    static std::string lockFileOf(const std::string& target);
+
 private:
     const std::string folder_;
     posix::UniqueFd fd_;
-    bool isFolder_ = false;
-    posix::Wait wait_ = posix::Wait::Failed;
+    bool held_ = false;
 };
 
 } // namespace store

@@ -3,14 +3,18 @@
 #include "store/file_identity.h"
 #include "store/file_paths.h"
 #include "store/keep_copy.h"
+#include "store/line_splitter.h"
 #include "store/notes_error.h"
 #include "store/posix_file.h"
 #include "store/save_lock.h"
 #include "store/save_record.h"
 #include "store/temporary_file.h"
+#include "store/text_digest.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 
 namespace store {
 
@@ -20,6 +24,35 @@ namespace {
 
 // Why an existing regular file is kept as a copy before a save replaces its text.
 enum class CopyReason { None, UnseenText, Emptied };
+
+constexpr size_t ChunkSize = 256 * 1024;
+
+// The digest of the lines a load of the open file fd would give (see TextDigest), read from
+// its start; none when it cannot be read.
+std::optional<uint64_t> loadedDigestOf(int fd)
+{
+    std::string lines;
+    LineSplitter splitter(lines);
+    TextDigest digest;
+    const auto chunk = std::make_unique_for_overwrite<char[]>(ChunkSize);
+    const posix::ReadEnd end =
+        posix::readChunks(fd, chunk.get(), ChunkSize, 0, [&](std::string_view bytes) {
+            const bool more = splitter.feed(bytes);
+            digest.add(lines);
+            lines.clear();
+            return more;
+        });
+    if (end != posix::ReadEnd::EndOfFile && end != posix::ReadEnd::Stopped)
+        return std::nullopt;
+    splitter.finish();
+    digest.add(lines);
+    return digest.value();
+}
+
+bool isSameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // One save of text over the regular file target, as fileName names it.
 class SaveOver {
@@ -38,9 +71,14 @@ public:
 
     // Replaces the file whole where the new file can take its place; writes into it where
     // it cannot.
-    void save(int current, const struct stat& old)
+    // current is the file at the name, open for writing (and for reading where this user may
+    // read it), and described by old: the copy and the look at its text are made from it,
+    // never from the name, which someone may have given to another file since.
+    void save(int current, bool readable, const struct stat& old)
     {
         old_ = old;
+        if (readable)
+            readable_ = current;
         reason_ = copyReasonFor(old);
         if (lock_.isHeld())
             TemporaryFile::removeStale(folder_, target_);
@@ -49,29 +87,50 @@ public:
             old.st_nlink == 1 && identity.isComplete() && identity.ownerCanBeKept();
         if (!replaceable || !replaceWhole(identity))
             writeInPlace(current);
+        if (keptBeside_)
+            moveOldCopies(target_, options_.now);
     }
 
 private:
-    CopyReason copyReasonFor(const struct stat& old) const
+    CopyReason copyReasonFor(const struct stat& old)
     {
         if (old.st_size == 0)
             return CopyReason::None; // nothing to lose
-        if (options_.partlyLoaded || (options_.expected && *options_.expected != FileStamp(old)))
+        if (options_.partlyLoaded)
+            return CopyReason::UnseenText;
+        // Someone wrote, replaced or only touched the file: its text tells which. Times and
+        // modes alone are no reason for a copy.
+        if (options_.expected && *options_.expected != FileStamp(old) &&
+            (!options_.shownDigest || loadedDigestOf(readable()) != options_.shownDigest))
             return CopyReason::UnseenText;
         return text_.empty() ? CopyReason::Emptied : CopyReason::None;
+    }
+
+    // The file, open for reading: the descriptor the save opened, or where this user may
+    // only write it, the name opened again for reading, if it still names the same file.
+    int readable()
+    {
+        if (readable_ >= 0)
+            return readable_;
+        reopened_ = posix::openWithoutWaiting(target_, O_RDONLY | O_NOFOLLOW);
+        struct stat info;
+        if (!reopened_ || !posix::statOf(reopened_.get(), info))
+            throw NotesError(readErrorMessage(errno));
+        if (!isSameFile(info, old_))
+            throw NotesError(readErrorMessage(EACCES));
+        readable_ = reopened_.get();
+        return readable_;
     }
 
     // Keeps a copy of the file as it is now; its path.
     std::string keepOldNotes(CopyWay way)
     {
-        const UniqueFd source = posix::openWithoutWaiting(target_, O_RDONLY);
-        if (!source)
-            throw NotesError(readErrorMessage(errno));
-        return keepCopy(target_, source.get(), old_, way, options_.now);
+        return keepCopy(target_, readable(), old_, way, options_.now);
     }
 
     void tellOfCopy(const std::string& copy)
     {
+        keptBeside_ = directoryOf(copy) == folder_;
         if (reason_ == CopyReason::UnseenText)
             result_.notices.push_back(fileName_ +
                                       " held text this window did not show: kept it as " + copy);
@@ -133,6 +192,13 @@ private:
         // From here a failure leaves the record and the copy, as a crash would.
         if (!posix::writeAllAt(fd, text_, 0) || !posix::truncate(fd, size) || !posix::sync(fd))
             throw NotesError(StreamWriteError);
+        // Someone who may write the folder gave the name to another file meanwhile: the text
+        // went into a file that nobody finds by the name any more. The save fails, for the
+        // caller to keep the text elsewhere; the record and the copy stay, as after a crash.
+        struct stat named;
+        if (!posix::linkStatOf(target_, named) || !isSameFile(named, old_))
+            throw NotesError(absolutePathOf(fileName_) +
+                             " was replaced by another file while it was saved");
         if (record)
             record->remove();
         if (reason_ == CopyReason::None)
@@ -156,15 +222,19 @@ private:
     const SaveLock& lock_;
     SaveResult& result_;
     struct stat old_ {};
+    int readable_ = -1;
+    UniqueFd reopened_;
     CopyReason reason_ = CopyReason::None;
+    bool keptBeside_ = false;
 };
 
 // A device or a FIFO takes the text as it comes; there is nothing to replace.
 void writeToDevice(const std::string& fileName, const std::string& target, std::string_view text)
 {
-    UniqueFd file = posix::openWithoutWaiting(target, O_WRONLY);
+    UniqueFd file = posix::openWithoutWaiting(target, O_WRONLY | O_NOFOLLOW);
     if (!file)
-        throw NotesError(createErrorMessage(fileName, errno));
+        throw NotesError(errno == ELOOP ? readErrorMessage(EACCES)
+                                        : createErrorMessage(fileName, errno));
     if (!posix::writeAll(file.get(), text) || !file.close())
         throw NotesError(StreamWriteError);
 }
@@ -187,34 +257,60 @@ void createNew(const std::string& fileName, const std::string& target, std::stri
         throw NotesError(createErrorMessage(fileName, errno));
 }
 
+// Refuses to write into a file that another user put at the name since the caller loaded or
+// saved it: not the file loaded (another inode), and neither this user's nor the owner's of
+// the file loaded. The notes would go into a file of someone else's choosing.
+void refuseAnotherUsersFile(const std::string& fileName, const struct stat& info,
+                            const SaveOptions& options)
+{
+    if (!options.expected || info.st_uid == posix::effectiveUser() ||
+        options.expected->isFileOf(info) ||
+        (options.expected->exists() && info.st_uid == options.expected->owner()))
+        return;
+    throw NotesError(absolutePathOf(fileName) +
+                     " is no longer the file this window loaded: another user put a file of "
+                     "theirs in its place, and the notes were not written into it");
+}
+
 } // namespace
 
 SaveResult SaveNotes(const std::string& fileName, std::string_view text, const SaveOptions& options)
 {
     const std::string target = followLinks(fileName);
-    SaveLock lock(directoryOf(target), target);
+    const SaveLock lock(target);
     SaveResult result;
-    if (const std::string why = lock.whyNotHeld(); !why.empty())
-        result.notices.push_back(why);
 
     struct stat old;
-    if (!posix::statOf(target, old)) {
+    if (!posix::linkStatOf(target, old)) {
         if (errno == ELOOP)
             throw NotesError(readErrorMessage(ELOOP));
         createNew(fileName, target, text, lock);
+    } else if (S_ISLNK(old.st_mode)) {
+        // The links were followed to their end: this is a loop, or a link made since.
+        if (!posix::statOf(target, old) && errno == ELOOP)
+            throw NotesError(readErrorMessage(ELOOP));
+        throw NotesError(readErrorMessage(EACCES));
     } else if (!S_ISREG(old.st_mode)) {
         writeToDevice(fileName, target, text);
         return result;
     } else {
         // A file we may not write is refused, never silently replaced by a rename.
-        const UniqueFd current = posix::openWithoutWaiting(target, O_WRONLY);
+        bool readable = true;
+        UniqueFd current = posix::openWithoutWaiting(target, O_RDWR | O_NOFOLLOW);
+        if (!current && errno == EACCES) {
+            readable = false;
+            current = posix::openWithoutWaiting(target, O_WRONLY | O_NOFOLLOW);
+        }
+        if (!current && errno == ELOOP) // a link made since
+            throw NotesError(readErrorMessage(EACCES));
         if (!current || !posix::statOf(current.get(), old))
             throw NotesError(createErrorMessage(fileName, errno));
         if (!S_ISREG(old.st_mode)) { // it turned into something else since the stat
             writeToDevice(fileName, target, text);
             return result;
         }
-        SaveOver(fileName, target, text, options, lock, result).save(current.get(), old);
+        refuseAnotherUsersFile(fileName, old, options);
+        SaveOver(fileName, target, text, options, lock, result).save(current.get(), readable, old);
     }
     lock.syncFolder();
     if (posix::statOf(target, old))

@@ -3,6 +3,7 @@
 #include "store/file_stamp.h"
 
 #include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,15 @@ namespace store {
 // What a save should guard against, and the time for the names of what it keeps.
 struct SaveOptions {
     // The file as the caller last loaded or saved it. When the file on disk is no longer
-    // that file, someone else wrote it, and the save keeps it as a copy first.
+    // that file, someone else wrote it, and the save keeps it as a copy first (unless its
+    // text is still shownDigest's). When it is another file altogether, another user's, and
+    // neither this user's nor that of the file's owner then, the save is refused: the notes
+    // would go into a file of someone else's choosing.
     std::optional<FileStamp> expected;
+    // The digest of the text the caller loaded or last saved, in the form a load gives it
+    // (TextDigest of the lines): a file that another program touched but whose text is still
+    // that one is not kept as a copy.
+    std::optional<uint64_t> shownDigest;
     // The caller holds less than the whole file (its load stopped part-way, or text
     // followed a byte 26): keep the file as a copy first.
     bool partlyLoaded = false;
@@ -43,7 +51,10 @@ struct SaveResult {
 // keepCopy), a durable record names it (SaveRecord) until the write is done, and the room
 // for the new text is reserved, so a full disk refuses before any old byte is touched,
 // and a crash during the write leaves the old notes whole in the copy. A symbolic link is
-// followed and kept (see followLinks); a loop of links is refused as an invalid file name.
+// followed and kept (see followLinks); a loop of links is refused as an invalid file name, and
+// a link made at the name while the save runs as a link that may not be followed. The copy is
+// made from the file the save opened, never by its name. A file that another user put at the
+// name since options.expected is refused (see SaveOptions).
 // A target that is not a regular file (a device, a FIFO) is written as it is; opening it
 // never blocks (a FIFO with no reader is an error), and a reader that takes nothing for
 // MaxWriteWaitMsecs, or leaves, fails the save. The save holds the folder's lock

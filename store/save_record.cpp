@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 
 namespace store {
 
@@ -31,13 +32,16 @@ std::string statePathOf(const std::string& target, const std::string& folder)
     return folder + "/" + StateFolder::nameFor(absolutePathOf(target), Suffix);
 }
 
-// Writes a record naming copy at path, through a new file in folder, locked and on disk.
+// Writes a record naming copy at path, through a new file in folder, locked and on disk;
+// first, with sweep (only under a lock of the folder), takes the temporary files of records
+// that a crash left there.
 std::unique_ptr<TemporaryFile> writeRecord(const std::string& folder, const std::string& path,
-                                           const std::string& copy)
+                                           const std::string& copy, bool sweep)
 {
-    TemporaryFile::removeStale(folder, path);
+    if (sweep)
+        TemporaryFile::removeStale(folder, path);
     auto file = std::make_unique<TemporaryFile>(folder, path);
-    if (!*file || !posix::writeAll(file->fd(), absolutePathOf(copy) + "\n") ||
+    if (!*file || !posix::writeAll(file->fd(), std::string(baseNameOf(copy)) + "\n") ||
         !posix::syncData(file->fd()) || posix::lockExclusive(file->fd(), 0) != posix::Wait::Ready ||
         !file->renameOnto(path))
         return nullptr;
@@ -46,26 +50,70 @@ std::unique_ptr<TemporaryFile> writeRecord(const std::string& folder, const std:
     return file;
 }
 
-// The copy a record names, when the record at path is this user's and no save holds it;
-// the record is removed then. Empty otherwise.
-std::string takeRecord(const std::string& path)
+// Whether the file described by info may be trusted as this user's own: a file of another
+// user's, or with another name elsewhere (a hard link to a file of the user's choosing by
+// someone else), could make the start-up box name any file.
+bool isOwnAndSingle(const struct stat& info)
+{
+    return S_ISREG(info.st_mode) && info.st_uid == posix::effectiveUser() && info.st_nlink == 1;
+}
+
+// The copy that a record names: a name beside target or in the state folder, or, from
+// earlier versions, an absolute path. Empty, with a word on standard error for a copy that
+// is not to be trusted, when there is none.
+std::string copyNamed(const std::string& name, const std::string& target,
+                      const std::string& stateFolder)
+{
+    std::vector<std::string> places;
+    if (name.starts_with('/'))
+        places.push_back(name);
+    else if (!name.empty() && name.find('/') == std::string::npos && name != "." && name != "..") {
+        places.push_back(directoryOf(target) + "/" + name);
+        if (!stateFolder.empty())
+            places.push_back(stateFolder + "/" + name);
+    }
+    for (const std::string& path : places) {
+        struct stat info;
+        if (!posix::linkStatOf(path, info))
+            continue;
+        if (isOwnAndSingle(info))
+            return path;
+        posix::sayOnStandardError("passed over " + path +
+                                  ": a copy named by a save record that is not this user's "
+                                  "own file with one link");
+    }
+    return {};
+}
+
+// The save that the record at path tells of, when it is this user's and no save holds it.
+std::optional<SaveRecord::Unfinished> readRecord(const std::string& path, const std::string& target,
+                                                 const std::string& stateFolder)
 {
     const posix::UniqueFd file = posix::openWithoutWaiting(path, O_RDONLY | O_NOFOLLOW);
     struct stat info;
-    if (!file || !posix::statOf(file.get(), info) || !S_ISREG(info.st_mode) ||
-        info.st_uid != posix::effectiveUser() ||
-        posix::lockExclusive(file.get(), 0) != posix::Wait::Ready)
-        return {};
+    if (!file || !posix::statOf(file.get(), info))
+        return std::nullopt;
+    if (!isOwnAndSingle(info)) {
+        posix::sayOnStandardError("passed over " + path +
+                                  ": a save record that is not this user's own file with one "
+                                  "link");
+        return std::nullopt;
+    }
+    if (posix::lockExclusive(file.get(), 0) != posix::Wait::Ready)
+        return std::nullopt; // a save under way
     std::string content;
     char buffer[512];
     posix::readChunks(file.get(), buffer, sizeof buffer, 0, [&](std::string_view bytes) {
         content.append(bytes);
         return content.size() <= MaxRecordSize;
     });
-    posix::removeFile(path);
-    const std::string copy = content.substr(0, content.find('\n'));
-    struct stat copyInfo;
-    return copy.starts_with('/') && posix::statOf(copy, copyInfo) ? copy : std::string();
+    SaveRecord::Unfinished unfinished;
+    unfinished.record = path;
+    unfinished.device = info.st_dev;
+    unfinished.inode = info.st_ino;
+    unfinished.copyName = content.substr(0, content.find('\n'));
+    unfinished.copy = copyNamed(unfinished.copyName, target, stateFolder);
+    return unfinished;
 }
 
 } // namespace
@@ -74,14 +122,15 @@ SaveRecord::SaveRecord(const std::string& target, const std::string& copy)
 {
     path_ = besidePathOf(target);
     if (!path_.empty())
-        file_ = writeRecord(directoryOf(target), path_, copy);
+        file_ = writeRecord(directoryOf(target), path_, copy, true); // under the save's lock
     if (file_)
         return;
     const int besideError = errno;
     const std::string tried = path_.empty() ? target + Suffix : path_;
     if (const std::string folder = StateFolder::prepare(); !folder.empty()) {
         path_ = statePathOf(target, folder);
-        file_ = writeRecord(folder, path_, copy);
+        const StateFolder::Sweep sweep(folder);
+        file_ = writeRecord(folder, path_, copy, sweep.isAlone());
     }
     if (!file_)
         throw NotesError(createErrorMessage(tried, besideError));
@@ -95,18 +144,29 @@ void SaveRecord::remove()
     file_.reset();
 }
 
-std::vector<std::string> SaveRecord::takeUnfinished(const std::string& target)
+std::vector<SaveRecord::Unfinished> SaveRecord::findUnfinished(const std::string& target)
 {
     const std::string stateFolder = StateFolder::path();
-    std::vector<std::string> copies;
+    std::vector<Unfinished> found;
     for (const std::string& path :
          {besidePathOf(target), stateFolder.empty() ? "" : statePathOf(target, stateFolder)}) {
         if (path.empty())
             continue;
-        if (std::string copy = takeRecord(path); !copy.empty())
-            copies.push_back(std::move(copy));
+        if (std::optional<Unfinished> unfinished = readRecord(path, target, stateFolder))
+            found.push_back(std::move(*unfinished));
     }
-    return copies;
+    return found;
+}
+
+void SaveRecord::dismiss(const Unfinished& unfinished)
+{
+    const posix::UniqueFd file =
+        posix::openWithoutWaiting(unfinished.record, O_RDONLY | O_NOFOLLOW);
+    struct stat info;
+    if (file && posix::statOf(file.get(), info) && info.st_dev == unfinished.device &&
+        info.st_ino == unfinished.inode && isOwnAndSingle(info) &&
+        posix::lockExclusive(file.get(), 0) == posix::Wait::Ready)
+        posix::removeFile(unfinished.record);
 }
 
 } // namespace store

@@ -55,8 +55,12 @@ template <typename Action> QString errorOf(Action action)
     return "<no error>";
 }
 
+// The folder's entries, but the saves' lock files (".Mernot.dat.lock"), which stay.
 inline QStringList filesIn(const QString& folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
-                                  QDir::NoDotAndDotDot);
+    QStringList files = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                               QDir::NoDotAndDotDot);
+    files.removeIf(
+        [](const QString& name) { return name.startsWith('.') && name.endsWith(".lock"); });
+    return files;
 }

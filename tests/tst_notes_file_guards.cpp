@@ -1,14 +1,18 @@
+#include "store/keep_copy.h"
 #include "store/notes_error.h"
 #include "store/notes_file.h"
+#include "store/state_folder.h"
 #include "tests/notes_file_support.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
 #include <sys/stat.h>
+#include <utime.h>
 
 // What keeps a save from destroying text the window has not shown: the load's limits, the
 // file's stamp, and the copy kept of a file that changed, was loaded only in part or is
@@ -26,8 +30,12 @@ private slots:
     void stampFollowsFile();
     void keepsCopyOfUnseenText_data();
     void keepsCopyOfUnseenText();
+    void metadataChangeKeepsNoCopy();
     void numbersCopiesAfterHighest();
     void cutLoadNamesCopyTheSaveKeeps();
+    void keepsNewestCopiesBeside();
+    void stateNamesAreOneToOne_data();
+    void stateNamesAreOneToOne();
     void copyBeforeRenameIsHardLink();
     void copyBeforeWriteInPlaceIsWholeFile();
     void copyGoesToStateFolderWhenNotBeside();
@@ -175,6 +183,16 @@ void tst_NotesFileGuards::keepsCopyOfUnseenText_data()
     QTest::newRow("changed on disk")
         << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("theirs\r\n")
         << QByteArray("mine\r\n") << unseen;
+    // Times and modes are no reason for a copy: only text the window did not show is.
+    QTest::newRow("written again with the same text")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("seen\r\n")
+        << QByteArray("mine\r\n") << QString();
+    QTest::newRow("the same lines, ended by LF alone")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("seen\n")
+        << QByteArray("mine\r\n") << QString();
+    QTest::newRow("the same lines, one more")
+        << std::optional<QByteArray>("seen\r\n") << std::optional<QByteArray>("seen\r\n\r\n")
+        << QByteArray("mine\r\n") << unseen;
     QTest::newRow("created after the load")
         << none << std::optional<QByteArray>("theirs\r\n") << QByteArray("mine\r\n") << unseen;
     QTest::newRow("text after a byte 26") << std::optional<QByteArray>("dos\r\n\x1a"
@@ -227,6 +245,23 @@ void tst_NotesFileGuards::keepsCopyOfUnseenText()
     QCOMPARE(filesIn(state_->path()), QStringList());
 }
 
+// A backup tool that only sets the file's times or mode changes its ctime: neither a copy
+// nor a word of text the window did not show.
+void tst_NotesFileGuards::metadataChangeKeepsNoCopy()
+{
+    writeBytes(notesPath(), "seen\r\n");
+    store::NotesFile notes(notesPath().toStdString());
+    std::string lines;
+    notes.load(lines);
+    QTest::qWait(20); // a later change time, on any clock granularity
+    const QByteArray path = QFile::encodeName(notesPath());
+    QVERIFY(::chmod(path.constData(), 0600) == 0);
+    QVERIFY(::utime(path.constData(), nullptr) == 0);
+    QCOMPARE(notes.save("mine\r\n", {}).size(), size_t(0));
+    QCOMPARE(readBytes(notesPath()), "mine\r\n");
+    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
+}
+
 void tst_NotesFileGuards::numbersCopiesAfterHighest()
 {
     for (const QString name : {"Mernot.dat.~1~", "Mernot.dat.~7~", "Mernot.dat.~x~",
@@ -262,6 +297,61 @@ void tst_NotesFileGuards::cutLoadNamesCopyTheSaveKeeps()
     notes.save("shown\r\n", {});
     QCOMPARE(readBytes(copyPath(3)), file);
     QCOMPARE(readBytes(notesPath()), "shown\r\n");
+}
+
+// A copy a day does not fill the notes' folder: the newest few stay beside the notes, the
+// older ones go whole to the state folder, where nothing is removed.
+void tst_NotesFileGuards::keepsNewestCopiesBeside()
+{
+    constexpr int Saves = 5;
+    writeBytes(notesPath(), "seen\r\n");
+    store::NotesFile notes(notesPath().toStdString());
+    std::string lines;
+    notes.load(lines);
+    for (int save = 1; save <= Saves; ++save) {
+        writeBytes(notesPath(), "theirs " + QByteArray::number(save) + "\r\n");
+        notes.save("mine\r\n", {});
+    }
+    QStringList beside;
+    for (int number = Saves - int(store::MaxCopiesBeside) + 1; number <= Saves; ++number)
+        beside << QFileInfo(copyPath(number)).fileName();
+    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"} + beside);
+    for (int number = Saves - int(store::MaxCopiesBeside) + 1; number <= Saves; ++number)
+        QCOMPARE(readBytes(copyPath(number)), "theirs " + QByteArray::number(number) + "\r\n");
+    const QString kept = state_->filePath("mernot");
+    const QStringList moved = filesIn(kept);
+    QCOMPARE(moved.size(), Saves - int(store::MaxCopiesBeside));
+    for (int number = 1; number <= Saves - int(store::MaxCopiesBeside); ++number) {
+        const QStringList named = moved.filter("Mernot.dat.~" + QString::number(number) + "~.");
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(readBytes(kept + "/" + named.front()),
+                 "theirs " + QByteArray::number(number) + "\r\n");
+    }
+}
+
+void tst_NotesFileGuards::stateNamesAreOneToOne_data()
+{
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::newRow("a '!' before or after a '/'") << "/q/a!/b/Mernot.dat"
+                                                 << "/q/a/!b/Mernot.dat";
+    QTest::newRow("'!!' and '/'") << "/q/a!!b/Mernot.dat"
+                                  << "/q/a/b/Mernot.dat";
+    QTest::newRow("a '%' that looks like an escape") << "/q/a%21b/Mernot.dat"
+                                                     << "/q/a!b/Mernot.dat";
+}
+
+// Two notes files never share a name in the state folder, where one's record of a save cut
+// short would be taken for the other's.
+void tst_NotesFileGuards::stateNamesAreOneToOne()
+{
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    const auto nameOf = [](const QString& path) {
+        return store::StateFolder::nameFor(path.toStdString(), ".saving");
+    };
+    QVERIFY(nameOf(first) != nameOf(second));
+    QCOMPARE(nameOf("/home/ann/Mernot.dat"), std::string("!home!ann!Mernot.dat.saving"));
 }
 
 void tst_NotesFileGuards::copyBeforeRenameIsHardLink()

@@ -23,7 +23,7 @@ TApplication& application()
 // The name the state folder gives what it keeps of the notes file at path.
 QString stateNameOf(const QString& path, const QString& suffix)
 {
-    return QString(path).replace('!', "!!").replace('/', '!') + suffix;
+    return QString(path).replace('%', "%25").replace('!', "%21").replace('/', '!') + suffix;
 }
 
 } // namespace

@@ -78,8 +78,9 @@ QRegularExpression stateNamePattern(const QString& example, const QString& path)
     const QString exampleFile = QStringLiteral("!home!ann!Mernot.dat");
     if (!example.startsWith(exampleFile))
         return QRegularExpression(QStringLiteral("(?!)")); // matches nothing
-    // Each "/" written as "!", and "!" as "!!".
-    const QString escapedPath = QString(path).replace(u'!', "!!").replace(u'/', u'!');
+    // Each "/" written as "!", "!" as "%21" and "%" as "%25".
+    const QString escapedPath =
+        QString(path).replace(u'%', "%25").replace(u'!', "%21").replace(u'/', u'!');
     QString pattern = QRegularExpression::escape(escapedPath);
     for (const QChar c : example.mid(exampleFile.size()))
         pattern += c.isDigit() ? QStringLiteral("\\d") : QRegularExpression::escape(QString(c));
@@ -122,16 +123,16 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits_data()
 
     QTest::newRow("README: lines and bytes a load reads")
         << Readme << "A load reads at most " + lines + " lines or " + megabytes + " MB";
-    QTest::newRow("README: the folder's lock")
-        << Readme << "holds for more than " + lock + " seconds is not waited for";
+    QTest::newRow("README: the saves' lock")
+        << Readme << "a lock that is still held after " + lock + " seconds is not waited for";
     QTest::newRow("README: a FIFO that sends nothing")
         << Readme << "a FIFO that sends nothing for " + silentWriter + " seconds";
     QTest::newRow("README: a FIFO that takes nothing")
         << Readme << "one that takes nothing for " + stillReader + " seconds";
     QTest::newRow("manual: what a load reads")
         << Manual << "A load reads at most " + lines + " lines and " + megabytes + " MB";
-    QTest::newRow("manual: the folder's lock")
-        << Manual << "is waited for " + lock + " seconds at most";
+    QTest::newRow("manual: the saves' lock")
+        << Manual << "it is waited for " + lock + " seconds at most";
     QTest::newRow("manual: a FIFO that sends nothing")
         << Manual << "a load ends after " + silentWriter + " seconds without a byte";
     QTest::newRow("manual: a FIFO that takes nothing")

@@ -58,6 +58,11 @@ void NotesDriver::tell(const QByteArray& line)
     process_.waitForBytesWritten(StartMsecs);
 }
 
+void NotesDriver::endInput()
+{
+    process_.closeWriteChannel();
+}
+
 void NotesDriver::kill()
 {
     process_.kill(); // SIGKILL: no handler, no clean-up, as in a crash or a power cut

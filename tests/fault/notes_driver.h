@@ -30,6 +30,8 @@ public:
     bool waitForLine(const QByteArray& line);
     // Writes a line to the driver's standard input.
     void tell(const QByteArray& line);
+    // Closes the driver's standard input (ends a hold).
+    void endInput();
     void kill();
     // Waits for the end and tells whether the driver exited with status 0; a driver that
     // hangs counts as a failure after a minute.

@@ -15,7 +15,15 @@
 //       store::NotesFile does, printing "load: <message>" for a failed load and "unfinished:
 //       <message>" for each save cut short before it; then, given LINE, adds it as a last line to
 //       what was loaded and saves the whole (after printing "loaded" and reading a line of standard
-//       input, with "wait"), printing "saving" first
+//       input, with "wait"), printing "saving" first. The records of the saves cut short are
+//       removed (NotesFile::dismissUnfinishedSaves) after the wait, as after the window's box
+//   mernot_notes_driver rescue FILE LABEL BYTES
+//       keeps makeSheet(LABEL, BYTES) as a rescue copy of FILE (NotesFile::keepRescueCopy)
+//       and prints its path
+//   mernot_notes_driver hold PATH...
+//       holds every lock this user can take on each path: flock, and an fcntl lock, for
+//       writing where the path opens for writing, else for reading; prints "holding" and
+//       keeps them until standard input ends
 //   mernot_notes_driver journal FILE BATCHES
 //       loads the notes as a window does, then writes BATCHES edits to its recovery journal,
 //       each a batch of its own, as typing with pauses does: the i-th adds "<i>;" at the end
@@ -38,10 +46,13 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -77,6 +88,14 @@ int save(const std::string& file, char label, size_t bytes)
     // The killing test starts its clock here, so the sheet is ready before this line.
     announce("saving");
     printNotices(store::SaveNotes(file, sheet, now()).notices);
+    return 0;
+}
+
+int rescue(const std::string& file, char label, size_t bytes)
+{
+    const std::string sheet = fault::makeSheet(label, bytes);
+    const store::NotesFile notes(file);
+    std::printf("%s\n", notes.keepRescueCopy(sheet, std::chrono::system_clock::now()).c_str());
     return 0;
 }
 
@@ -137,8 +156,11 @@ int session(const std::string& file, const char* line, bool wait)
     }
     for (const std::string& message : notes.unfinishedSaveMessages())
         std::printf("unfinished: %s\n", message.c_str());
-    if (!line)
+    if (!line) {
+        // As the window does once its box that tells of them was closed.
+        notes.dismissUnfinishedSaves();
         return 0;
+    }
     std::string sheet;
     for (const char byte : lines)
         sheet += byte == '\n' ? std::string("\r\n") : std::string(1, byte);
@@ -148,6 +170,7 @@ int session(const std::string& file, const char* line, bool wait)
         std::string go;
         std::getline(std::cin, go);
     }
+    notes.dismissUnfinishedSaves();
     announce("saving");
     printNotices(notes.save(sheet, std::chrono::system_clock::now()));
     return 0;
@@ -184,9 +207,39 @@ int recover(const std::string& file)
     return 0;
 }
 
+int hold(int count, char** paths)
+{
+    std::vector<int> held;
+    for (int i = 0; i < count; ++i) {
+        bool writable = true;
+        int fd = ::open(paths[i], O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            writable = false;
+            fd = ::open(paths[i], O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+        }
+        if (fd < 0)
+            continue;
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        struct flock whole {};
+        whole.l_type = writable ? F_WRLCK : F_RDLCK;
+        whole.l_whence = SEEK_SET;
+        ::fcntl(fd, F_OFD_SETLK, &whole);
+        held.push_back(fd);
+    }
+    announce("holding");
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    for (const int fd : held)
+        ::close(fd);
+    return 0;
+}
+
 int run(int argc, char** argv)
 {
     const std::string_view command = argc > 1 ? argv[1] : "";
+    if (command == "hold")
+        return hold(argc - 2, argv + 2);
     size_t bytes = 0;
     size_t milliseconds = 0;
     if (command == "load" && argc == 3)
@@ -203,6 +256,8 @@ int run(int argc, char** argv)
         return 2;
     if (command == "save" && argc == 5)
         return save(argv[2], argv[3][0], bytes);
+    if (command == "rescue" && argc == 5)
+        return rescue(argv[2], argv[3][0], bytes);
     if (command == "repeat" && argc == 6 && parseSize(argv[5], milliseconds))
         return repeat(argv[2], argv[3][0], bytes, milliseconds);
     return 2;

@@ -15,6 +15,7 @@ namespace fault {
 namespace {
 
 const QString TemporaryPrefix = ".Mernot.dat.tmp-";
+const QString LockFile = ".Mernot.dat.lock";
 
 constexpr QDir::Filters EveryEntry =
     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
@@ -39,7 +40,9 @@ std::string readFile(const QString& path)
 
 QStringList entriesIn(const QString& folder)
 {
-    return QDir(folder).entryList(EveryEntry, QDir::Name);
+    QStringList entries = QDir(folder).entryList(EveryEntry, QDir::Name);
+    entries.removeAll(LockFile);
+    return entries;
 }
 
 QStringList temporariesIn(const QString& folder)

@@ -15,7 +15,8 @@ bool writeFile(const QString& path, const std::string& bytes);
 // non-empty sheet fails.
 std::string readFile(const QString& path);
 
-// Every entry of the folder but "." and "..", sorted by name.
+// Every entry of the folder but ".", ".." and the saves' lock file ".Mernot.dat.lock",
+// which stays once made; sorted by name.
 QStringList entriesIn(const QString& folder);
 
 // The temporary files that saves of Mernot.dat leave in the folder.

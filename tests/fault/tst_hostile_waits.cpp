@@ -1,3 +1,4 @@
+#include "store/load_notes.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
@@ -5,10 +6,10 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
 #include <csignal>
 #include <fcntl.h>
 #include <memory>
@@ -49,7 +50,7 @@ bool isLocked(const QString& path)
 
 } // namespace
 
-// Nobody can hold a save or a load for good: not another user holding the folder's lock, not
+// Nobody can hold a save or a load for good: not a reader holding every lock there is, not
 // a FIFO's other end that takes or sends nothing; and a request to end cuts every such
 // wait short.
 class tst_HostileWaits : public QObject {
@@ -58,12 +59,15 @@ class tst_HostileWaits : public QObject {
 private slots:
     void initTestCase();
     void init();
-    void lockHeldByAnotherUser_data();
-    void lockHeldByAnotherUser();
+    void readerHoldsEveryLock_data();
+    void readerHoldsEveryLock();
+    void saveHoldsTheLock_data();
+    void saveHoldsTheLock();
     void fifoReaderTakesNothing_data();
     void fifoReaderTakesNothing();
     void fifoWriterSendsNothing_data();
     void fifoWriterSendsNothing();
+    void fifoWriterDrips();
 
 private:
     QString notesPath() const { return dir_->filePath("Mernot.dat"); }
@@ -84,47 +88,131 @@ void tst_HostileWaits::init()
     QVERIFY(dir_->isValid());
 }
 
-void tst_HostileWaits::lockHeldByAnotherUser_data()
+void tst_HostileWaits::readerHoldsEveryLock_data()
 {
-    QTest::addColumn<bool>("askToEnd");
-    QTest::addColumn<QString>("notice"); // %1: the folder
+    QTest::addColumn<bool>("sticky"); // a folder anyone may write, where the reader came first
 
-    QTest::newRow("held all along")
-        << false << "another program kept %1 locked for 2 seconds: saved without waiting for it";
-    QTest::newRow("asked to end meanwhile")
-        << true << "asked to end: saved without waiting for another program's lock on %1";
+    QTest::newRow("a folder others may read") << false;
+    QTest::newRow("a sticky folder, the lock's file made by the reader") << true;
 }
 
-void tst_HostileWaits::lockHeldByAnotherUser()
+void tst_HostileWaits::readerHoldsEveryLock()
 {
-    QFETCH(bool, askToEnd);
-    QFETCH(QString, notice);
-    // A folder the second user may read, and so lock, but not write.
-    QVERIFY(giveTo(dir_->path(), users_->first(), 0755));
+    QFETCH(bool, sticky);
+    // Notes the second user may read, and so open to lock, but not write.
+    QVERIFY(sticky ? ::chmod(QFile::encodeName(dir_->path()).constData(), 01777) == 0
+                   : giveTo(dir_->path(), users_->first(), 0755));
     QVERIFY(writeFile(notesPath(), "old\r\n"));
     QVERIFY(giveTo(notesPath(), users_->first(), 0644));
-    // One process that holds the lock: ended by its id, it leaves nothing behind.
-    QProcess holder;
-    holder.start("setpriv",
-                 {"--reuid", users_->second(), "--regid", users_->second(), "--init-groups", "sh",
-                  "-c", "exec 9<\"$0\"; flock 9; exec sleep 60", dir_->path()});
-    QVERIFY(holder.waitForStarted());
-    QTRY_VERIFY(isLocked(dir_->path()));
-
-    NotesDriver driver(users_->first(), {"save", notesPath(), "n", Sheet});
-    QVERIFY(driver.waitUntilSaving());
-    QElapsedTimer clock;
-    clock.start();
-    if (askToEnd) {
-        std::this_thread::sleep_for(SignalDelay);
-        ::kill(pid_t(driver.pid()), SIGTERM);
+    const QString lockFile = dir_->filePath(".Mernot.dat.lock");
+    if (sticky) {
+        QVERIFY(writeFile(lockFile, ""));
+        QVERIFY(giveTo(lockFile, users_->second(), 0666));
     }
-    QCOMPARE(driver.exitCode(), 0);
-    QVERIFY(clock.elapsed() < GenerousMsecs);
-    QCOMPARE(driver.errorOutput(), notice.arg(dir_->path()) + "\n");
-    QVERIFY(readFile(notesPath()) == makeSheet('n', SheetBytes));
-    holder.kill();
-    holder.waitForFinished();
+    NotesDriver made(users_->first(), {"save", notesPath(), "m", Sheet});
+    QVERIFY2(made.finish(), qPrintable(made.errorOutput()));
+    struct stat lock;
+    QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &lock) == 0);
+    if (sticky) {
+        // Not taken for the lock, and left as it is: the notes themselves are locked.
+        QCOMPARE(lock.st_uid, TestUsers::uidOf(users_->second()));
+        QCOMPARE(lock.st_size, off_t(0));
+    } else {
+        // The lock's file lets the notes' writers write it, and nobody read it.
+        QCOMPARE(lock.st_uid, TestUsers::uidOf(users_->first()));
+        QCOMPARE(lock.st_mode & 07777, mode_t(0200));
+    }
+
+    NotesDriver holder(users_->second(), {"hold", dir_->path(), notesPath(), lockFile});
+    QVERIFY(holder.waitForLine("holding"));
+    QVERIFY(isLocked(dir_->path()));
+    // Two windows that loaded the same notes save, at once or, where the reader keeps the
+    // lock from being had, one after the other: neither is held, and both texts are kept.
+    NotesDriver a(users_->first(), {"session", notesPath(), "from a", "wait"});
+    NotesDriver b(users_->first(), {"session", notesPath(), "from b", "wait"});
+    for (NotesDriver* driver : {&a, &b})
+        QVERIFY(driver->waitForLine("loading") && driver->waitForLine("loaded"));
+    a.tell("go");
+    if (sticky)
+        QVERIFY(a.waitForLine("saving") && a.exitCode() == 0);
+    b.tell("go");
+    const bool saved = a.finish() && b.finish();
+    const QString said = a.errorOutput() + b.errorOutput();
+    QVERIFY2(saved, qPrintable(said));
+    holder.endInput();
+    QVERIFY(holder.finish());
+    QVERIFY2(!said.contains("lock"), qPrintable(said));
+    const std::string sheet = makeSheet('m', SheetBytes);
+    QStringList kept = {"Mernot.dat"};
+    if (entriesIn(dir_->path()).contains("Mernot.dat.~1~"))
+        kept << "Mernot.dat.~1~";
+    std::string all;
+    for (const QString& name : kept)
+        all += readFile(dir_->filePath(name));
+    QVERIFY(all.find(sheet + "from a\r\n") != std::string::npos);
+    QVERIFY(all.find(sheet + "from b\r\n") != std::string::npos);
+}
+
+void tst_HostileWaits::saveHoldsTheLock_data()
+{
+    QTest::addColumn<bool>("shared"); // a group's notes: another member made the lock's file
+    QTest::addColumn<bool>("askToEnd");
+    QTest::newRow("until it ends") << false << false;
+    QTest::newRow("and the end is asked for") << false << true;
+    QTest::newRow("another member's, until it ends") << true << false;
+    QTest::newRow("another member's, and the end is asked for") << true << true;
+}
+
+void tst_HostileWaits::saveHoldsTheLock()
+{
+    QFETCH(bool, shared);
+    QFETCH(bool, askToEnd);
+    QVERIFY(writeFile(notesPath(), "old\r\n"));
+    const QString lockFile = dir_->filePath(".Mernot.dat.lock");
+    // The saver, and the member whose save made the lock's file and now holds it.
+    const QString saver = shared ? users_->first() : QString();
+    const QString member = shared ? users_->second() : QString();
+    if (shared) {
+        const gid_t group = TestUsers::gidOf(users_->sharedGroup());
+        QVERIFY(::chown(QFile::encodeName(dir_->path()).constData(), 0, group) == 0 &&
+                ::chmod(QFile::encodeName(dir_->path()).constData(), 02775) == 0);
+        QVERIFY(::chown(QFile::encodeName(notesPath()).constData(),
+                        TestUsers::uidOf(users_->first()), group) == 0 &&
+                ::chmod(QFile::encodeName(notesPath()).constData(), 0664) == 0);
+    }
+    NotesDriver made(member, {"save", notesPath(), "m", Sheet});
+    QVERIFY2(made.finish(), qPrintable(made.errorOutput()));
+    if (shared) {
+        struct stat lock;
+        QVERIFY(::stat(QFile::encodeName(lockFile).constData(), &lock) == 0);
+        QCOMPARE(lock.st_uid, TestUsers::uidOf(member));
+    }
+    // Another save, as far as the lock tells: a writer holding it.
+    NotesDriver holder(member, {"hold", lockFile});
+    QVERIFY(holder.waitForLine("holding"));
+    NotesDriver driver(saver, {"save", notesPath(), "n", Sheet});
+    QVERIFY(driver.waitUntilSaving());
+    std::this_thread::sleep_for(SignalDelay);
+    // Nothing written while the other save holds the lock.
+    QVERIFY(readFile(notesPath()) == makeSheet('m', SheetBytes));
+    if (askToEnd) {
+        ::kill(pid_t(driver.pid()), SIGTERM);
+        // Not saved without the lock: failed, for the caller to keep a rescue copy.
+        QCOMPARE(driver.exitCode(), 1);
+        QCOMPARE(driver.errorOutput(), "another save of " + notesPath() +
+                                           " held its lock for 3 seconds after Mernot was "
+                                           "asked to end\n");
+        QVERIFY(readFile(notesPath()) == makeSheet('m', SheetBytes));
+    } else {
+        QVERIFY(driver.isRunning());
+        holder.endInput();
+        QCOMPARE(driver.exitCode(), 0);
+        QCOMPARE(driver.errorOutput(), "");
+        QVERIFY(readFile(notesPath()) == makeSheet('n', SheetBytes));
+    }
+    holder.endInput();
+    QVERIFY(holder.finish());
+    QCOMPARE(entriesIn(dir_->path()), QStringList{"Mernot.dat"});
 }
 
 void tst_HostileWaits::fifoReaderTakesNothing_data()
@@ -202,6 +290,35 @@ void tst_HostileWaits::fifoWriterSendsNothing()
     QVERIFY(clock.elapsed() < (askToEnd ? PromptMsecs + SignalDelay.count() : GenerousMsecs));
     QCOMPARE(QString::fromLocal8Bit(driver.output()), "load: " + message.arg(notesPath()) + "\n");
     ::close(writer);
+}
+
+// A writer that sends a byte now and then, never waiting long enough to stall the load.
+void tst_HostileWaits::fifoWriterDrips()
+{
+    QVERIFY(::mkfifo(QFile::encodeName(notesPath()).constData(), 0600) == 0);
+    const int writer =
+        ::open(QFile::encodeName(notesPath()).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(writer >= 0);
+    std::atomic<bool> stop = false;
+    std::thread drip([&] {
+        const char line[] = "drop\r\n";
+        for (size_t at = 0; !stop; at = (at + 1) % (sizeof line - 1)) {
+            if (::write(writer, line + at, 1) != 1)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(store::MaxLoadWaitMsecs * 3 / 4));
+        }
+    });
+    NotesDriver driver({"session", notesPath()});
+    // Without a limit in all, the load would take what comes for ever: finish gives up.
+    const bool finished = driver.finish();
+    stop = true;
+    drip.join();
+    ::close(writer);
+    QVERIFY(finished);
+    const QString output = QString::fromLocal8Bit(driver.output());
+    QVERIFY2(output.startsWith("loading\nload: ") && output.contains(notesPath() + " was read: ") &&
+                 output.endsWith("came too slowly: not whole after 5 seconds\n"),
+             qPrintable(output));
 }
 
 QTEST_GUILESS_MAIN(tst_HostileWaits)

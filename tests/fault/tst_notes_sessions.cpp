@@ -50,6 +50,7 @@ private slots:
     void init();
     void threeSessionsOverCutLoad();
     void twoWindowsOnCutFile();
+    void copyBesideWithoutHardLinks();
     void sparseFileCopiedAsItIs_data();
     void sparseFileCopiedAsItIs();
 
@@ -120,6 +121,40 @@ void tst_NotesSessions::twoWindowsOnCutFile()
     QVERIFY(readFile(copyPath(1)) == original);
     QVERIFY(readFile(copyPath(2)) == cut + "first\r\n");
     QVERIFY(readFile(notesPath()) == cut + "second\r\n");
+}
+
+// A file system with neither hard links nor a rename that keeps an existing name (exFAT
+// through FUSE), as strace makes of any: the copy still goes beside the notes, not home.
+void tst_NotesSessions::copyBesideWithoutHardLinks()
+{
+    QTemporaryDir state;
+    QVERIFY(state.isValid());
+    QVERIFY(writeFile(notesPath(), "loaded\r\n"));
+    const QStringList shim{"strace",
+                           "-f",
+                           "-qq",
+                           "-o",
+                           "/dev/null",
+                           "-e",
+                           "inject=link,linkat:error=EPERM",
+                           "-e",
+                           "inject=renameat2:error=EINVAL"};
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    NotesDriver window(shim, {}, {"session", notesPath(), "added", "wait"});
+    qunsetenv("XDG_STATE_HOME");
+    QVERIFY(window.waitForLine("loading"));
+    QVERIFY(window.waitForLine("loaded"));
+    QVERIFY(writeFile(notesPath(), "written meanwhile\r\n"));
+    window.tell("go");
+    const bool saved = window.finish();
+    const QString said = window.errorOutput();
+    QVERIFY2(saved, qPrintable(said));
+    QCOMPARE(said,
+             notesPath() + " held text this window did not show: kept it as " + copyPath(1) + "\n");
+    QCOMPARE(readFile(notesPath()), std::string("loaded\r\nadded\r\n"));
+    QCOMPARE(readFile(copyPath(1)), std::string("written meanwhile\r\n"));
+    QCOMPARE(entriesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat.~1~"}));
+    QCOMPARE(entriesIn(state.path()), QStringList());
 }
 
 void tst_NotesSessions::sparseFileCopiedAsItIs_data()
