@@ -35,7 +35,12 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 // Everything in the folder, hidden files included: a save must leave nothing behind.
 QStringList folderEntries(const QTemporaryDir& folder)
 {
-    return QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    QStringList entries =
+        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    // The saves' lock file stays once made, as the lock's place.
+    entries.removeIf(
+        [](const QString& name) { return name.startsWith(u'.') && name.endsWith(u".lock"); });
+    return entries;
 }
 
 // "Line 01" CR LF "Line 02" CR LF ...: every line looks different, so every view of the sheet

@@ -53,7 +53,8 @@ QByteArray readFile(const QString& path);
 
 bool writeFile(const QString& path, const QByteArray& bytes);
 
-// Everything in the folder, hidden files included: a save must leave nothing behind.
+// Everything in the folder, hidden files included, but the saves' lock file: a save must
+// leave nothing else behind.
 QStringList folderEntries(const QTemporaryDir& folder);
 
 // "Line 01" CR LF "Line 02" CR LF ...: every line looks different, so every view of the sheet
