@@ -157,6 +157,8 @@ private:
             request_.platform = *value;
         else if (name == "display")
             request_.display = *value;
+        else if (name == "session")
+            request_.session = *value;
         return std::nullopt;
     }
 

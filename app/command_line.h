@@ -16,6 +16,7 @@ struct CommandLineRequest {
     std::string folder;   // -C/--directory: where the notes are; empty for the current folder
     std::string platform; // the toolkit's -platform, or empty
     std::string display;  // the toolkit's -display, or empty
+    std::string session;  // the toolkit's -session: a session manager restarts the program
 };
 
 // Reads the arguments that follow the program's name. -h/--help prints the usage and

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <span>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +61,26 @@ bool changeToFolder(const std::string& folder)
     return false;
 }
 
+// Whether a session manager's restart may open the notes in the folder it names: only a folder
+// of the user's own, or the one it started the program in. The session's record of the folder
+// is a file another program could have written; restarted into another's folder, the notes
+// would be theirs to read and to plant.
+// startedIn describes the working folder the program was started in.
+bool mayRestartIn(const CommandLineRequest& request, const struct stat& startedIn)
+{
+    if (request.session.empty() || request.folder.empty())
+        return true;
+    struct stat folder;
+    if (::stat(".", &folder) != 0 || folder.st_uid == ::geteuid() ||
+        (folder.st_dev == startedIn.st_dev && folder.st_ino == startedIn.st_ino))
+        return true;
+    std::fprintf(stderr,
+                 "mernot: the session asks for the notes in %s, a folder that is not yours: "
+                 "not restarted there\n",
+                 folderOfArgument(request.folder).constData());
+    return false;
+}
+
 // Whether there is a screen to look for; says why not when there is none. A display that is
 // named but does not answer is left to the toolkit, whose report PlatformStart turns into
 // Mernot's words: asking the X server first would cost a connection of its own.
@@ -92,7 +113,9 @@ int runProgram(int argc, char** argv)
         std::fputs(request.errors.c_str(), stderr);
         return request.exitStatus;
     }
-    if (!changeToFolder(request.folder))
+    struct stat startedIn = {};
+    ::stat(".", &startedIn);
+    if (!changeToFolder(request.folder) || !mayRestartIn(request, startedIn))
         return 1;
     prepareDesktopPlatform();
     if (!screenNamed(request))

@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace Qt::StringLiterals;
 
 // Runs the real program with no display, or a display nobody serves: the command line is
@@ -19,6 +22,8 @@ private slots:
     void answersBeforeTheToolkitStarts();
     void loadFailureNamesFileAndCause_data();
     void loadFailureNamesFileAndCause();
+    void sessionRestartsOnlyIntoOwnFolder_data();
+    void sessionRestartsOnlyIntoOwnFolder();
 };
 
 namespace {
@@ -190,6 +195,62 @@ void tst_CommandLine::answersBeforeTheToolkitStarts()
     QVERIFY2(matchesWhole(errors, standardError), standardError.constData());
     QCOMPARE(program.exitCode(), status);
     QVERIFY(QDir(folder.path()).isEmpty());
+}
+
+void tst_CommandLine::sessionRestartsOnlyIntoOwnFolder_data()
+{
+    QTest::addColumn<bool>("session"); // restarted by a session manager
+    QTest::addColumn<bool>("ownFolder");
+    QTest::addColumn<bool>("startedThere");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("restart into another's folder") << true << false << false << true;
+    QTest::newRow("restart into another's folder, started there") << true << false << true << false;
+    QTest::newRow("restart into the user's folder") << true << true << false << false;
+    QTest::newRow("the user's own choice of another's folder") << false << false << false << false;
+}
+
+// The folder a session manager names to restart in came from a file another program could
+// write: the program, run as a user other than root, goes there only when it is the user's or
+// where it was started. Past that check, with no display, it ends saying so.
+void tst_CommandLine::sessionRestartsOnlyIntoOwnFolder()
+{
+    QFETCH(bool, session);
+    QFETCH(bool, ownFolder);
+    QFETCH(bool, startedThere);
+    QFETCH(bool, refused);
+    constexpr uid_t Nobody = 65534;
+    QTemporaryDir top;
+    QVERIFY(top.isValid());
+    QVERIFY(::chmod(QFile::encodeName(top.path()).constData(), 0755) == 0);
+    const QString notes = top.filePath(u"notes"_s);
+    const QString elsewhere = top.filePath(u"elsewhere"_s);
+    QVERIFY(QDir().mkdir(notes) && QDir().mkdir(elsewhere));
+    if (ownFolder)
+        QVERIFY(::chown(QFile::encodeName(notes).constData(), Nobody, Nobody) == 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    QStringList arguments{u"--reuid=%1"_s.arg(Nobody),
+                          u"--regid=%1"_s.arg(Nobody),
+                          u"--clear-groups"_s,
+                          QStringLiteral(MERNOT_PROGRAM),
+                          u"-C"_s,
+                          notes};
+    if (session)
+        arguments << u"-session"_s << u"10a1b2c3"_s;
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(startedThere ? notes : elsewhere);
+    program.start(u"setpriv"_s, arguments);
+    QVERIFY2(program.waitForFinished(60000), qPrintable(program.errorString()));
+    const QByteArray standardError = program.readAllStandardError();
+    QCOMPARE(program.exitCode(), 1);
+    const QString refusal = "mernot: the session asks for the notes in " +
+                            QRegularExpression::escape(notes) +
+                            ", a folder that is not yours: not restarted there\n";
+    QVERIFY2(matchesWhole(refused ? refusal : NoDisplay, standardError), standardError.constData());
 }
 
 void tst_CommandLine::loadFailureNamesFileAndCause_data()
