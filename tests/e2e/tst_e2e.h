@@ -56,6 +56,8 @@ private slots:
     void longLinesLoadWhole();
     void killedWindowsTypingComesBack();
     void windowManagersCloseDropsTheJournal();
+    void twoWindowsEndedTogetherKeepBothTexts_data();
+    void twoWindowsEndedTogetherKeepBothTexts();
     void terminationDuringLongPasteKeepsTextBefore();
     void windowManagerCannotMoveWindow();
     void waylandThatFailsFallsBackToX11();
