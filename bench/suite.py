@@ -8,6 +8,7 @@ it where the two could drift apart, and is reported as a ratio next to its targe
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -90,6 +91,9 @@ class Suite:
         running.process.stdin.close()
         words = running.process.stdout.read().split()
         running.process.wait()
+        # The program was killed: the journal of what was typed goes, so that the next start
+        # is one like the first and shows no box of what it finds.
+        shutil.rmtree(Path(os.environ["XDG_STATE_HOME"]) / "mernot", ignore_errors=True)
         rss = int(words[words.index("rss") + 1]) / 1024
         return (rss, times) if running.settled else rss
 
