@@ -343,7 +343,9 @@ bool Journal::create()
             copyLength = uint64_t(at) - HeaderSize;
             putNumber(copyDigestBytes, digest.value());
         } else {
+            // What a full disk let in of the copy goes: the batches follow the header.
             at = off_t(HeaderSize);
+            posix::truncate(fd_.get(), at);
         }
     }
     std::string header(Magic);

@@ -324,9 +324,9 @@ Wait lockForWriting(int fd, int endingMsecs)
     int retryMsecs = FirstRetryMsecs;
     std::optional<Clock::time_point> deadline;
     for (;;) {
-        if (::fcntl(fd, F_OFD_SETLK, &whole) == 0)
+        if (tryLockForWriting(fd))
             return Wait::Ready;
-        if (errno != EAGAIN && errno != EACCES && errno != EINTR)
+        if (errno != EAGAIN)
             return Wait::Failed;
         // A read lock keeps a write lock out as well, but is not another writer's: whoever
         // could read the file holds it, and waiting would let a reader hold every write.
