@@ -38,13 +38,6 @@ NotePad::NotePad(TApplication& application, NoteWindowState& state, const Clock&
     });
 }
 
-NotePad::~NotePad()
-{
-    // The note pad may go before the whole load is in. Taking the hints down then sends
-    // events that finish the load, and the ways out it would arm are gone by then.
-    QObject::disconnect(armOnLoad_);
-}
-
 void NotePad::start()
 {
     // Creation is inside no event, so its errors are reported here, before the window shows;
@@ -54,15 +47,7 @@ void NotePad::start()
     shell_.settleWhatTheLastRunLeft(); // only once its box was closed
     form_.showCentred();
     shown_ = true;
-    // The rest of a large load goes into the sheet after the first paint, before any event
-    // that could reach the sheet; until it is in, nothing can have been typed, and a
-    // termination signal still ends at once.
-    if (form_.sheetLoadPending())
-        armOnLoad_ = QObject::connect(
-            &form_, &TForm1::sheetLoaded, &form_, [this] { saveOnEveryWayOut(); },
-            Qt::SingleShotConnection);
-    else
-        saveOnEveryWayOut();
+    saveOnEveryWayOut();
 }
 
 void NotePad::saveIfChangedAndEnd()

@@ -27,11 +27,10 @@ public:
     // the note pad lives.
     NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
             const store::CodePage& codePage, NotesShell::EndProcess endProcess);
-    ~NotePad();
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
-    // once the sheet holds the whole of the notes, termination signals and the loss of the
-    // display save what changed. The event loop must run next.
+    // from then on termination signals and the loss of the display save what changed. The
+    // event loop must run next.
     void start();
 
     TForm1& form() { return form_; }
@@ -62,6 +61,5 @@ private:
     TerminationSignals terminationSignals_;
     DesktopSession session_;
     DisplayLoss displayLoss_;
-    bool shown_ = false;                // the window has been shown once
-    QMetaObject::Connection armOnLoad_; // saveOnEveryWayOut once the sheet holds all the notes
+    bool shown_ = false; // the window has been shown once
 };

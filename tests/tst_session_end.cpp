@@ -60,7 +60,8 @@ private slots:
     void keepsTextWrittenByOthers();
     void lostDisplaySavesAndEnds_data();
     void lostDisplaySavesAndEnds();
-    void waysOutSaveOnlyOnceSheetIsFilled();
+    void waysOutSaveWhileSheetFills_data();
+    void waysOutSaveWhileSheetFills();
 };
 
 void tst_SessionEnd::savesOnlyChangedSheet_data()
@@ -310,28 +311,28 @@ void tst_SessionEnd::lostDisplaySavesAndEnds()
     QCOMPARE(pad.notesBytes(), expectedFile);
 }
 
-// Until the rest of a large load is in the sheet, nothing can have been typed: the ways out
-// that save (a termination signal, the loss of the display) still end without a look at the
-// sheet, which would have to wait for it. The first event after the fill changes that.
-void tst_SessionEnd::waysOutSaveOnlyOnceSheetIsFilled()
+void tst_SessionEnd::waysOutSaveWhileSheetFills_data()
 {
+    QTest::addColumn<QString>("typed");
+    QTest::newRow("untouched") << "";
+    QTest::newRow("typed") << "!";
+}
+
+// While the rest of a large load still goes into the sheet, keys are answered, and the ways
+// out that save (here the loss of the display) save what they changed, every line included.
+void tst_SessionEnd::waysOutSaveWhileSheetFills()
+{
+    QFETCH(QString, typed);
     QByteArray many;
-    for (int line = 1; line <= 300; ++line)
+    for (int line = 1; line <= 30000; ++line)
         many += "line " + QByteArray::number(line) + "\r\n";
     NotePadFixture pad(many, 1252, false);
+    typeText(pad.controls().memo1, typed);
     QVERIFY(pad.controls().memo1->loadPending());
     QTest::ignoreMessage(QtWarningMsg, LostDisplay);
     qWarning("%s", LostDisplay);
-    QVERIFY(pad.endStatuses().isEmpty()); // the toolkit ends the program, writing nothing
-
-    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
-    QTRY_VERIFY(!pad.controls().memo1->loadPending());
-    QTest::qWait(150); // the ticker's events come after the fill
-    typeText(pad.controls().memo1, "!");
-    QTest::ignoreMessage(QtWarningMsg, LostDisplay);
-    qWarning("%s", LostDisplay);
     QCOMPARE(pad.endStatuses(), QList<int>{0});
-    QCOMPARE(pad.notesBytes(), many + "!");
+    QCOMPARE(pad.notesBytes(), many + typed.toLatin1());
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SessionEnd)

@@ -1,10 +1,13 @@
 #include "tests/note_pad_fixture.h"
 
+#include "store/journal.h"
 #include "store/load_notes.h"
 #include "window/picture_button.h"
+#include "window/sheet_format.h"
 #include "window/tmemo.h"
 
 #include <QClipboard>
+#include <QCryptographicHash>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -66,9 +69,9 @@ private slots:
     void sessionEndBeforeFirstPaintComparesWholeText();
     void terminationSignalBeforeFirstPaintSavesWholeText();
     void tickBeforeFirstPaintLeavesSheetAlone();
-    void failedLoadPutsAllLinesReadInAtOnce();
-    void formTellsWhenSheetIsLoaded_data();
-    void formTellsWhenSheetIsLoaded();
+    void failedLoadKeepsLinesRead();
+    void inputDuringFillActsAsAfterIt_data();
+    void inputDuringFillActsAsAfterIt();
 };
 
 void tst_SheetLoad::firstPaintShowsWhatStays_data()
@@ -87,7 +90,7 @@ void tst_SheetLoad::firstPaintShowsWhatStays()
     QVERIFY(sheet->document()->blockCount() < 1000);
     const QImage first = pad.grab();
     QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
-    QVERIFY(!sheet->loadPending());
+    QTRY_VERIFY(!sheet->loadPending());
     QCOMPARE(sheet->document()->blockCount(), 1001);
     QCOMPARE(pad.grab(), first);
 }
@@ -140,7 +143,7 @@ void tst_SheetLoad::startsAsAWholeLoadWould()
     QFETCH(QString, top);
     NotePadFixture pad(notes);
     TMemo* sheet = pad.controls().memo1;
-    QVERIFY(!sheet->loadPending());
+    QTRY_VERIFY(!sheet->loadPending());
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
     // The caret after the last line break, nothing selected, that line at the bottom.
     QCOMPARE(sheet->textCursor().position(), sheet->document()->characterCount() - 1);
@@ -261,40 +264,150 @@ void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
 }
 
-void tst_SheetLoad::failedLoadPutsAllLinesReadInAtOnce()
+// A load that fails keeps the lines read before the error, which go in as after any load:
+// the report comes before the window, and the sheet holds them all once it shows.
+void tst_SheetLoad::failedLoadKeepsLinesRead()
 {
     // The load stops with an error in a line that passes the most bytes it reads.
     NotePadFixture pad(manyLines() + QByteArray(qsizetype(store::MaxLoadedBytes), 'x'), 1252,
                        false);
     TMemo* sheet = pad.controls().memo1;
     QCOMPARE(pad.reports().size(), 1);
-    // The report that follows runs an event loop of its own: the sheet is whole before it.
-    QVERIFY(!sheet->loadPending());
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
+    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
+    QTRY_VERIFY(!sheet->loadPending());
     QCOMPARE(sheet->document()->blockCount(), 1001);
     QVERIFY(!sheet->document()->isUndoAvailable());
+    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
 }
 
-void tst_SheetLoad::formTellsWhenSheetIsLoaded_data()
+void tst_SheetLoad::inputDuringFillActsAsAfterIt_data()
 {
-    QTest::addColumn<QByteArray>("notes");
-    QTest::addColumn<bool>("pending");
-    QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << false;
-    QTest::newRow("many lines") << manyLines() << true;
+    // Each step is a key, "paste", "click" or "|", from where on the steps come after the
+    // fill in both runs.
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("moves") << QStringList{"Down", "Up", "Up", "Alt+Down", "PgUp", "Home"};
+    QTest::newRow("enter, typing, backspace")
+        << QStringList{"Return", "a", "b", "BackSpace", "Return", "c"};
+    QTest::newRow("typing goes on after the fill") << QStringList{"a", "b", "|", "c", "Ctrl+Z"};
+    QTest::newRow("paste, then typing after it") << QStringList{"paste", "|", "d", "Ctrl+Z"};
+    QTest::newRow("undo and redo")
+        << QStringList{"x", "Return", "y", "Ctrl+Z", "Ctrl+Z", "Ctrl+Y", "Ctrl+Z", "z"};
+    QTest::newRow("undone steps redone after the fill")
+        << QStringList{"x", "Return", "y", "Ctrl+Z", "Ctrl+Z", "|", "Ctrl+Y", "Ctrl+Y"};
+    QTest::newRow("click, selection, typing")
+        << QStringList{"click", "Shift+Up", "Shift+Up", "q", "Up", "BackSpace"};
+    QTest::newRow("up past the first page") << QStringList(150, "Up") + QStringList{"w"};
+    QTest::newRow("select all") << QStringList{"a", "Ctrl+A", "s"};
+    QTest::newRow("to the start") << QStringList{"Ctrl+Home", "t", "Ctrl+End", "u"};
 }
 
-// Until the lines before the first page are in, nothing can have been typed: whoever must end
-// the program at once then learns when that time is over.
-void tst_SheetLoad::formTellsWhenSheetIsLoaded()
+namespace {
+
+void act(NotePadFixture& pad, const QString& step)
 {
-    QFETCH(QByteArray, notes);
-    QFETCH(bool, pending);
+    TMemo* sheet = pad.controls().memo1;
+    if (step == "paste") {
+        QGuiApplication::clipboard()->setText("pasted\nin two lines");
+        QTest::keyClick(sheet, Qt::Key_V, Qt::ControlModifier);
+    } else if (step == "click") {
+        pad.pressAt(QPoint(40, 50), Qt::LeftButton);
+        pad.releaseAt(QPoint(40, 50), Qt::LeftButton);
+    } else {
+        const QKeyCombination key = QKeySequence::fromString(step, QKeySequence::PortableText)[0];
+        QTest::keyClick(sheet, key.key(), key.keyboardModifiers());
+    }
+}
+
+QString picture(const QImage& image)
+{
+    const QByteArrayView bits(image.constBits(), image.sizeInBytes());
+    return QCryptographicHash::hash(bits, QCryptographicHash::Sha1).toHex();
+}
+
+// What the sheet and the window show and hold, and every state the undo history leads to.
+QStringList stateOf(NotePadFixture& pad)
+{
+    TMemo* sheet = pad.controls().memo1;
+    QTextDocument& text = *sheet->document();
+    const QTextCursor caret = sheet->textCursor();
+    QStringList state{
+        QString::fromLatin1(sheet->bytes()),
+        QString("caret %1, anchor %2").arg(caret.position()).arg(caret.anchor()),
+        QString("view from %1").arg(sheet->cursorForPosition(QPoint(0, 0)).position()),
+        QString("sheet at %1").arg(sheet->y()),
+        QString("modified %1").arg(text.isModified()),
+        picture(pad.grab())};
+    // The document counts the commands of its steps, not the steps.
+    int undone = 0;
+    for (; text.isUndoAvailable(); ++undone) {
+        text.undo();
+        state << QString::fromLatin1(sheet->bytes()) +
+                     QString(" modified %1").arg(text.isModified());
+    }
+    while (text.isRedoAvailable()) {
+        text.redo();
+        state << QString::fromLatin1(sheet->bytes());
+    }
+    state << QString("%1 steps undone").arg(undone);
+    return state;
+}
+
+} // namespace
+
+// Keys, clicks and pastes while the lines above the first page are still going in act at once,
+// and leave the window, the text, its undo history and what a save writes as they would be had
+// the fill ended first.
+void tst_SheetLoad::inputDuringFillActsAsAfterIt()
+{
+    QFETCH(QStringList, steps);
+    QByteArray notes;
+    for (int i = 1; i <= 20000; ++i)
+        notes += "line " + QByteArray::number(i) + QByteArray(" and more").repeated(i % 4) + "\r\n";
+
+    QStringList whenFilled;
+    QList<QByteArray> whenFilledSavedAfterEachStep;
+    {
+        NotePadFixture pad(notes);
+        QTRY_VERIFY(!pad.controls().memo1->loadPending());
+        for (const QString& step : steps) {
+            if (step != "|") {
+                act(pad, step);
+                whenFilledSavedAfterEachStep
+                    << QByteArray::fromStdString(pad.controls().memo1->bytes());
+            }
+        }
+        whenFilled = stateOf(pad);
+    }
+
     NotePadFixture pad(notes, 1252, false);
-    QSignalSpy loaded(&pad.form(), &TForm1::sheetLoaded);
-    QCOMPARE(pad.form().sheetLoadPending(), pending);
+    TMemo* sheet = pad.controls().memo1;
+    std::vector<store::TextEdit> edits; // what the recovery journal is told
+    QObject::connect(sheet, &TMemo::edited,
+                     [&](const store::TextEdit& edit) { store::addEdit(edits, edit); });
+    bool filling = true;
+    QList<QByteArray> savedAfterEachStep;
+    for (const QString& step : steps) {
+        if (step == "|") {
+            QVERIFY(sheet->loadPending());
+            sheet->finishLoad();
+            filling = false;
+            continue;
+        }
+        act(pad, step);
+        savedAfterEachStep << QByteArray::fromStdString(sheet->bytes()); // lines still waiting
+        if (filling && sheet->loadPending())
+            sheet->loadPiece();
+    }
     QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
-    QVERIFY(!pad.form().sheetLoadPending());
-    QCOMPARE(loaded.count(), pending ? 1 : 0);
-    QCOMPARE(pad.controls().memo1->document()->blockCount(), notes.count('\n') + 1);
+    QTRY_VERIFY(!sheet->loadPending());
+    QCOMPARE(savedAfterEachStep, whenFilledSavedAfterEachStep);
+    std::string edited = QByteArray(notes).replace("\r\n", "\n").toStdString();
+    QVERIFY(store::applyEdits(edited, edits));
+    QCOMPARE(QByteArray::fromStdString(edited),
+             QByteArray::fromStdString(
+                 encodeLoadedLines(sheet->document()->toRawText(), pad.codePage())));
+    QCOMPARE(stateOf(pad), whenFilled);
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetLoad)

@@ -22,7 +22,7 @@ QChar lastCharacterAfter(const QTextDocument& sheet, int start, int end, const Q
 
 } // namespace
 
-EntryExcess excessOfEntry(const QTextCursor& cursor, const QString& text)
+EntryExcess excessOfEntry(const QTextCursor& cursor, const QString& text, TextAbove above)
 {
     const QTextDocument& sheet = *cursor.document();
     const int start = cursor.selectionStart();
@@ -30,9 +30,10 @@ EntryExcess excessOfEntry(const QTextCursor& cursor, const QString& text)
 
     const qsizetype removedBreaks =
         sheet.findBlock(end).blockNumber() - sheet.findBlock(start).blockNumber();
-    const qsizetype breaks =
-        sheet.blockCount() - 1 - removedBreaks + text.count(QChar::ParagraphSeparator);
-    const qsizetype characters = sheet.characterCount() - 1 - (end - start) + text.size();
+    const qsizetype breaks = above.breaks + sheet.blockCount() - 1 - removedBreaks +
+                             text.count(QChar::ParagraphSeparator);
+    const qsizetype characters =
+        above.characters + sheet.characterCount() - 1 - (end - start) + text.size();
     // A break is one character of the sheet and two bytes of the file; a last line without
     // one is a line all the same.
     const qsizetype bytes = characters + breaks;

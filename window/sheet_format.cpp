@@ -3,6 +3,8 @@
 #include "store/code_page.h"
 #include "store/text_format.h"
 
+#include <algorithm>
+
 namespace {
 
 // The text format's bytes as characters of the sheet: ASCII, the same in every code page.
@@ -46,6 +48,21 @@ std::string encodeSheetText(const QString& rawText, const store::CodePage& codeP
             bytes += store::LF;
         } else {
             bytes += codePage.fromUnicode(character.unicode());
+        }
+    }
+    return bytes;
+}
+
+std::string encodeLoadedLinesAsFile(std::string_view lines, const store::CodePage& codePage)
+{
+    std::string bytes;
+    bytes.reserve(lines.size() + size_t(std::count(lines.begin(), lines.end(), store::LF)));
+    for (const char byte : lines) {
+        if (byte == store::LF) {
+            bytes += store::CR;
+            bytes += store::LF;
+        } else {
+            bytes += codePage.fromUnicode(codePage.toUnicode(static_cast<unsigned char>(byte)));
         }
     }
     return bytes;

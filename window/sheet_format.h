@@ -27,6 +27,10 @@ std::string encodeLoadedLines(QStringView rawText, const store::CodePage& codePa
 // every other character as its byte in the code page ("?" for one it cannot hold).
 std::string encodeSheetText(const QString& rawText, const store::CodePage& codePage);
 
+// Loaded lines as the bytes a save writes once they are in the sheet: the same as
+// encodeSheetText of decodeLoadedLines, without the text in between.
+std::string encodeLoadedLinesAsFile(std::string_view lines, const store::CodePage& codePage);
+
 // Text on its way into the sheet (typed, composed, pasted or dropped), made into text that a
 // save and the next load bring back unchanged:
 // - every line break, whether CR LF, LF, the line separator U+2028 or the paragraph

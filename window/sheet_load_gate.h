@@ -1,20 +1,20 @@
 #pragma once
 
 #include <QObject>
+#include <QTimer>
 
 class QWidget;
 class TMemo;
 
-// Keeps a sheet that holds only the last lines of a load (see TMemo::setLoadedLines) from
-// being read or changed before it holds the whole text. The rest goes in right after the
-// window's first paint, inside the handling of its exposure, so that no event comes
-// between; and before any event that could reach the sheet's text, should one come first.
+// Fills a sheet that holds only the last lines of a load (see TMemo::setLoadedLines): once
+// the window has shown its first picture, the rest goes in a piece at a time between events,
+// so that every key and click is answered at once; an event that could reach lines still
+// waiting has them put in first.
 class SheetLoadGate : public QObject {
     Q_OBJECT
 
 public:
-    // ticker: a timer whose ticks leave the sheet alone until the user has acted.
-    SheetLoadGate(TMemo& sheet, QWidget& window, const QObject& ticker);
+    SheetLoadGate(TMemo& sheet, QWidget& window);
 
     // Watches every event of the application while the sheet's load is pending.
     void arm();
@@ -23,10 +23,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool canWait(const QObject* receiver, const QEvent& event) const;
-    void finish();
+    void fillPiece();
+    void disarmOnceLoaded();
 
     TMemo& sheet_;
     QWidget& window_;
-    const QObject& ticker_;
+    QTimer fill_;
 };

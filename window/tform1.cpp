@@ -40,7 +40,6 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
     bindButtons();
     memo1->installEventFilter(this);
     Edit1->installEventFilter(this);
-    connect(memo1, &TMemo::loadFinished, this, &TForm1::sheetLoaded);
     connect(memo1, &TMemo::edited, this,
             [this](const store::TextEdit& edit) { host_.NotesEdited(edit); });
     connect(ta, &QTimer::timeout, this, [this] { runHandler([this] { taTimer(); }); });
@@ -88,7 +87,7 @@ void TForm1::createControls(const store::CodePage& codePage)
 
     ta = new QTimer(this);
     ta->setInterval(100);
-    loadGate_ = new SheetLoadGate(*memo1, *this, *ta);
+    loadGate_ = new SheetLoadGate(*memo1, *this);
     nameControls();
     describeForAssistiveTools();
     ApplyLook(Look::LookStopped); // the pictures the buttons start with, now also their state
@@ -154,10 +153,10 @@ void TForm1::FormCreate()
     try {
         host_.LoadNotes(lines);
     } catch (...) {
-        // The lines read before the error stay, all of them at once: the error is reported
-        // before the window shows, and the report's own event loop must find the sheet whole.
+        // The lines read before the error stay, and go in as after any load: the error is
+        // reported before the window shows, and nothing reaches the sheet meanwhile.
         memo1->setLoadedLines(std::move(lines));
-        memo1->finishLoad();
+        loadGate_->arm();
         throw;
     }
     memo1->setLoadedLines(std::move(lines));
@@ -199,11 +198,6 @@ bool TForm1::sheetEdited() const
 void TForm1::markSheetSaved()
 {
     memo1->document()->setModified(false);
-}
-
-bool TForm1::sheetLoadPending() const
-{
-    return memo1->loadPending();
 }
 
 int TForm1::sheetTop() const

@@ -59,13 +59,6 @@ public:
     bool sheetEdited() const;
     // The notes file now holds the sheet's text.
     void markSheetSaved();
-    // Whether FormCreate left lines of the notes to go into the sheet after the window's
-    // first paint; sheetLoaded() tells when they are in. Until then nothing can have been
-    // typed, and ending the process at once loses nothing.
-    bool sheetLoadPending() const;
-
-signals:
-    void sheetLoaded();
 
 protected:
     // Hands key presses in memo1 and Edit1 to FormKeyDown and memo1KeyDown.
@@ -127,5 +120,5 @@ private:
 
     FormHost& host_;          // the notes file and the way out
     const Clock& clock_;      // the time of day the ticker compares between ticks
-    SheetLoadGate* loadGate_; // holds back every event until the whole notes are in memo1
+    SheetLoadGate* loadGate_; // puts the notes a large load left waiting into memo1
 };

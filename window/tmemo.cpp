@@ -14,9 +14,11 @@
 #include <QTextBlock>
 #include <QTextBoundaryFinder>
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -106,6 +108,115 @@ private:
     bool quiet_ = false;
 };
 
+// The steps of a document's undo history as the text each replaced and what replaced it. The
+// document keeps each step at positions in its text, which text put in before them would make
+// wrong, and text put in outside the history empties it: taken out, the steps can be done
+// again on the document once that text is in, at positions shifted by its length.
+class UndoHistory {
+public:
+    // Takes the history out of sheet: every step undone, its text as before the first.
+    static UndoHistory takeFrom(QTextDocument& sheet)
+    {
+        UndoHistory history;
+        int undone = 0;
+        for (; sheet.isRedoAvailable(); ++undone)
+            sheet.redo();
+        std::vector<Replacement> steps; // the last first
+        std::optional<int> unmodifiedAfterUndos;
+        for (;;) {
+            if (!sheet.isModified())
+                unmodifiedAfterUndos = int(steps.size());
+            if (!sheet.isUndoAvailable())
+                break;
+            sheet.undo();
+            steps.push_back(changeOf(sheet, [&sheet] { sheet.redo(); }));
+            sheet.undo();
+        }
+        const auto total = int(steps.size());
+        if (unmodifiedAfterUndos)
+            history.unmodifiedAt_ = total - *unmodifiedAfterUndos;
+        history.steps_.assign(steps.rbegin(), steps.rend());
+        history.done_ = total - undone;
+        return history;
+    }
+
+    // Does the steps again on sheet, shift positions further on, as steps of its history,
+    // then undoes those that were undone; the text counts as saved where it did.
+    void replayOnto(QTextDocument& sheet, int shift) const
+    {
+        const auto total = int(steps_.size());
+        for (int step = 0; step < total; ++step) {
+            if (unmodifiedAt_ == step)
+                sheet.setModified(false);
+            const Replacement& change = steps_[size_t(step)];
+            if (!change.textChanged) {
+                sheet.appendUndoItem(new StepWithoutText);
+                continue;
+            }
+            QTextCursor at(&sheet);
+            at.setPosition(shift + change.position + change.removed);
+            at.setPosition(shift + change.position, QTextCursor::KeepAnchor);
+            at.beginEditBlock(); // one step, as the editor made it
+            if (change.added.isEmpty())
+                at.removeSelectedText();
+            else
+                at.insertText(change.added);
+            at.endEditBlock();
+        }
+        sheet.setModified(unmodifiedAt_ != total);
+        for (int step = done_; step < total; ++step)
+            sheet.undo();
+    }
+
+private:
+    struct Replacement {
+        bool textChanged = false; // else a step of the caret or the formats alone
+        int position = 0;
+        int removed = 0;
+        QString added;
+    };
+
+    // Stands for a step that changed no text: the plain text has no formats to restore.
+    class StepWithoutText : public QAbstractUndoItem {
+    public:
+        void undo() override {}
+        void redo() override {}
+    };
+
+    // What act, one step of the history, did to the text of sheet.
+    template <typename Act> static Replacement changeOf(QTextDocument& sheet, Act act)
+    {
+        Replacement change;
+        int addedLength = 0;
+        const auto watch = QObject::connect(&sheet, &QTextDocument::contentsChange,
+                                            [&](int position, int removed, int added) {
+                                                change.textChanged = true;
+                                                change.position = position;
+                                                change.removed = removed;
+                                                addedLength = added;
+                                            });
+        act();
+        QObject::disconnect(watch);
+        if (!change.textChanged)
+            return change;
+        // Some steps count the separator after the last line, which no text holds, into both.
+        const int length = sheet.characterCount() - 1;
+        const int beyond = std::max(0, change.position + addedLength - length);
+        addedLength -= beyond;
+        change.removed = std::max(0, change.removed - beyond);
+        QTextCursor added(&sheet);
+        added.setPosition(change.position);
+        added.setPosition(change.position + addedLength, QTextCursor::KeepAnchor);
+        change.added = added.selectedText();
+        change.textChanged = change.removed > 0 || !change.added.isEmpty();
+        return change;
+    }
+
+    std::vector<Replacement> steps_;
+    int done_ = 0;
+    std::optional<int> unmodifiedAt_; // the steps done when the text was as last saved
+};
+
 } // namespace
 
 TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
@@ -144,6 +255,7 @@ void TMemo::setLoadedLines(std::string lines)
     toldLength_ = lines.size();
     pending_ = split == 0 ? std::string() : std::move(lines);
     pendingEnd_ = split;
+    pendingBreaks_.reset();
 }
 
 void TMemo::showEvent(QShowEvent* event)
@@ -165,40 +277,141 @@ void TMemo::showEvent(QShowEvent* event)
     }
 }
 
+void TMemo::loadPiece()
+{
+    constexpr size_t PieceBytes = 64 * 1024; // some 6 ms of the sheet's work
+    if (!loadPending())
+        return;
+    // Whole lines: a piece starts after a line break, or at the first line.
+    size_t start = 0;
+    if (pendingEnd_ > PieceBytes) {
+        const size_t lastBreak = pending_.rfind(store::LF, pendingEnd_ - PieceBytes - 1);
+        start = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+    }
+    putInAbove(std::string_view(pending_).substr(start, pendingEnd_ - start));
+    pendingEnd_ = start;
+    if (pendingEnd_ == 0)
+        pending_ = std::string();
+}
+
 void TMemo::finishLoad()
 {
-    if (pending_.empty())
+    if (!loadPending())
         return;
-    // The view stays on the block and line it shows, which the lines put in before it
-    // renumber; nothing is drawn meanwhile.
+    putInAbove(std::string_view(pending_).substr(0, pendingEnd_));
+    pendingEnd_ = 0;
+    pending_ = std::string();
+}
+
+void TMemo::putInAbove(std::string_view lines)
+{
+    const QString text = decodeLoadedLines(lines, codePage_);
+    const auto added = int(text.size());
+    const auto addedBreaks = int(std::count(lines.begin(), lines.end(), store::LF));
+    if (pendingBreaks_)
+        *pendingBreaks_ -= addedBreaks;
+    // The view stays on the line it shows, the caret and the selection on their text; the
+    // lines put in before them renumber both. Nothing is drawn meanwhile.
     const QTextBlock top = firstVisibleBlock();
     const int topLine = verticalScrollBar()->value() - top.firstLineNumber();
-    const auto earlier = std::string_view(pending_).substr(0, pendingEnd_);
-    const auto shownBlock =
-        top.blockNumber() + int(std::count(earlier.begin(), earlier.end(), store::LF));
+    const int topBlock = top.blockNumber() + addedBreaks;
+    const QTextCursor caret = textCursor();
+    const int anchor = caret.anchor() + added;
+    const int position = caret.position() + added;
+    const int column = caret.verticalMovementX(); // where Up and Down are heading
     setUpdatesEnabled(false);
     QTextDocument& sheet = *document();
-    sheet.setUndoRedoEnabled(false); // also empties the history, which a load must not enter
     loading_ = true;
-    QTextCursor(&sheet).insertText(decodeLoadedLines(earlier, codePage_));
-    loading_ = false;
+    const UndoHistory history = UndoHistory::takeFrom(sheet);
+    sheet.setUndoRedoEnabled(false);
+    QTextCursor(&sheet).insertText(text);
     sheet.setUndoRedoEnabled(true);
-    sheet.setModified(false);
-    pending_ = std::string();
-    const QTextBlock shown = sheet.findBlockByNumber(shownBlock);
+    history.replayOnto(sheet, added);
+    loading_ = false;
+    if (withdrawnLength_ > 0)
+        withdrawnFrom_ += added;
+
+    QTextCursor restored(&sheet);
+    restored.setPosition(anchor);
+    restored.setPosition(position, QTextCursor::KeepAnchor);
+    restored.setVerticalMovementX(column);
+    setTextCursor(restored);
+    const QTextBlock shown = sheet.findBlockByNumber(topBlock);
     sheet.documentLayout()->blockBoundingRect(shown); // its lines count once it is laid out
     verticalScrollBar()->setValue(shown.firstLineNumber() + topLine);
     setUpdatesEnabled(true);
-    emit loadFinished();
+}
+
+int TMemo::pageOfLines() const
+{
+    // Every line is at least one font height tall.
+    return height() / std::max(1, fontMetrics().height()) + 2;
+}
+
+namespace {
+
+bool actsOnWholeText(const QKeyEvent& key)
+{
+    return key.matches(QKeySequence::SelectAll) ||
+           key.matches(QKeySequence::MoveToStartOfDocument) ||
+           key.matches(QKeySequence::SelectStartOfDocument);
+}
+
+} // namespace
+
+void TMemo::loadWithinReachOf(const QObject* receiver, const QEvent& event)
+{
+    if (!loadPending() || (receiver != this && receiver != viewport()))
+        return;
+    switch (event.type()) {
+    case QEvent::ContextMenu: // its menu selects all
+        return finishLoad();
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+        if (actsOnWholeText(static_cast<const QKeyEvent&>(event)))
+            return finishLoad();
+        break;
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        break;
+    default:
+        return;
+    }
+    // A key moves the caret by a page at most, a click or a drop lands in the view, and the
+    // wheel scrolls it by less than a page: all within a page above the nearest of them.
+    const auto nearest = [this] {
+        const QTextCursor caret = textCursor();
+        const QTextDocument& sheet = *document();
+        return std::min({sheet.findBlock(caret.anchor()).blockNumber(), caret.blockNumber(),
+                         firstVisibleBlock().blockNumber()});
+    };
+    while (loadPending() && nearest() < pageOfLines())
+        loadPiece();
+}
+
+TextAbove TMemo::textAbove()
+{
+    const std::string_view waiting = std::string_view(pending_).substr(0, pendingEnd_);
+    if (!pendingBreaks_)
+        pendingBreaks_ = qsizetype(std::count(waiting.begin(), waiting.end(), store::LF));
+    return {qsizetype(waiting.size()), *pendingBreaks_};
 }
 
 std::string TMemo::bytes()
 {
-    finishLoad();
     // The raw text keeps no-break spaces, which toPlainText() would turn into spaces.
     QString text = document()->toRawText();
     text.remove(withdrawnFrom_, withdrawnLength_);
-    return encodeSheetText(text, codePage_);
+    std::string bytes =
+        encodeLoadedLinesAsFile(std::string_view(pending_).substr(0, pendingEnd_), codePage_);
+    bytes += encodeSheetText(text, codePage_);
+    return bytes;
 }
 
 void TMemo::tellOfChange(int position, int charsRemoved, int charsAdded)
@@ -206,14 +419,15 @@ void TMemo::tellOfChange(int position, int charsRemoved, int charsAdded)
     if (loading_)
         return;
     // The document counts the separator that ends its last paragraph into some changes (a
-    // clear, its undo); the text has no such character.
-    const auto length = size_t(document()->characterCount() - 1);
-    const auto at = size_t(position);
+    // clear, its undo); the text has no such character. The lines still waiting to go in
+    // come before it.
+    const auto length = pendingEnd_ + size_t(document()->characterCount() - 1);
+    const auto at = pendingEnd_ + size_t(position);
     const size_t removed = std::min(size_t(charsRemoved), toldLength_ - std::min(at, toldLength_));
     const size_t end = std::min(at + size_t(charsAdded), length);
     QTextCursor added(document());
     added.setPosition(position);
-    added.setPosition(int(std::max(end, at)), QTextCursor::KeepAnchor);
+    added.setPosition(int(std::max(end, at) - pendingEnd_), QTextCursor::KeepAnchor);
     toldLength_ = length;
     emit edited({at, removed, encodeLoadedLines(added.selectedText(), codePage_)});
 }
@@ -315,7 +529,6 @@ void TMemo::insertFromMimeData(const QMimeData* source)
     // Once the program is asked to end, it saves what the sheet holds: nothing more goes in.
     if (!source->hasText() || store::endRequested())
         return;
-    finishLoad();
     const QString text = filterEntry(source->text(), codePage_);
     if (admits(textCursor(), text, "pasted"))
         insertInPieces(text);
@@ -323,7 +536,7 @@ void TMemo::insertFromMimeData(const QMimeData* source)
 
 bool TMemo::admits(const QTextCursor& cursor, const QString& text, const char* refusedAction)
 {
-    const EntryExcess excess = excessOfEntry(cursor, text);
+    const EntryExcess excess = excessOfEntry(cursor, text, textAbove());
     if (excess == EntryExcess::None)
         return true;
     const std::string message =

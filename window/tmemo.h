@@ -1,10 +1,13 @@
 #pragma once
 
 #include "store/journal.h"
+#include "window/entry_limits.h"
 
 #include <QPlainTextEdit>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace store {
 class CodePage;
@@ -28,26 +31,30 @@ public:
     // scrolls its own text to where that caret puts it, as the first key would. Building the
     // text document costs far more than reading the file, so only the last lines go in at
     // once: those that fill the sheet's height, among them all it shows then. The lines
-    // before them wait for finishLoad(), which whoever shows the sheet must call before
-    // anything else reads or changes it. Decoding waits with the lines it waits for.
+    // before them wait, decoded only as they go in, a piece at a time (loadPiece) or all at
+    // once (finishLoad). Meanwhile the sheet is read, typed into and undone as if they were in:
+    // whoever hands it events calls loadWithinReachOf first.
     void setLoadedLines(std::string lines);
-    // Whether lines of the load are still waiting for finishLoad().
-    bool loadPending() const { return !pending_.empty(); }
-    // Puts the waiting lines in before the sheet's text, outside the undo history, and keeps
-    // the caret and the view on the text they were on. Emits loadFinished() when it did.
+    // Whether lines of the load are still waiting to go in.
+    bool loadPending() const { return pendingEnd_ > 0; }
+    // Puts the last of the waiting lines, some 64 KB of them, in before the sheet's text.
+    void loadPiece();
+    // Puts every waiting line in before the sheet's text.
     void finishLoad();
-    // The whole text as file bytes: lines joined by CR LF, every character in the code page.
-    // Finishes a pending load first, so that the bytes are always those of the whole text.
-    // After a paste cut short by the request to end the program, without what it put in.
+    // Puts in the waiting lines that event, about to reach receiver, could reach: for input
+    // to the sheet, those within a page of the caret, the selection and the view; for input
+    // that acts on the whole text (select all, to the start, the context menu), all of them.
+    void loadWithinReachOf(const QObject* receiver, const QEvent& event);
+    // The whole text as file bytes: lines joined by CR LF, every character in the code page;
+    // the lines still waiting to go in included. After a paste cut short by the request to
+    // end the program, without what it put in.
     std::string bytes();
     // Empties the sheet as one step of the undo history and puts the caret at position 0.
     void clearText();
 
 signals:
-    // The lines that waited for finishLoad() are in the sheet.
-    void loadFinished();
-    // The text changed once the whole load was in, by typing, a paste, a drop, an undo, a
-    // clear: the change as positions and bytes in the form of loaded lines, one byte a
+    // The text changed by typing, a paste, a drop, an undo, a clear, not by the load: the
+    // change as positions in the whole text and bytes in the form of loaded lines, one byte a
     // character (encodeLoadedLines), so that the edits since the load, applied to the lines
     // loaded, give the sheet's text.
     void edited(const store::TextEdit& edit);
@@ -60,6 +67,14 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    // Puts lines, the last of those waiting, in before the sheet's text, outside the undo
+    // history, keeping the view, the caret and the steps of the history on the text they were
+    // on.
+    void putInAbove(std::string_view lines);
+    // The waiting lines, as the entry limits count them.
+    TextAbove textAbove();
+    // The most lines a key moves the caret: a page of the sheet, and one line cut at its top.
+    int pageOfLines() const;
     // Hands the editor event as if it had come with other modifiers and text.
     void passKeyAs(QKeyEvent* event, Qt::KeyboardModifiers modifiers, const QString& text);
     // Whether text may go in place of the selection of cursor; reports why not when not.
@@ -72,9 +87,11 @@ private:
     void tellOfChange(int position, int charsRemoved, int charsAdded);
 
     const store::CodePage& codePage_;
-    // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet.
+    // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet, and the line
+    // breaks among those, once counted.
     std::string pending_;
     size_t pendingEnd_ = 0;
+    std::optional<qsizetype> pendingBreaks_;
     bool shown_ = false;
     // Text that a paste cut short put in, which is not the sheet's.
     int withdrawnFrom_ = 0;
