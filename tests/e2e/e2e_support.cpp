@@ -53,6 +53,41 @@ QByteArray numberedLines(int count)
     return lines;
 }
 
+QByteArray twentyMegabytesOfLines()
+{
+    QByteArray notes;
+    notes.reserve(20'000'100);
+    for (int line = 0; notes.size() < 20'000'000; ++line)
+        notes += "Line " + QByteArray::number(line).rightJustified(7, '0') +
+                 " of notes long enough to fill the sheet of a large load quickly\r\n";
+    return notes;
+}
+
+long long cpuTicksOf(qint64 processId)
+{
+    QFile stat(u"/proc/%1/stat"_s.arg(processId));
+    if (!stat.open(QIODevice::ReadOnly))
+        return -1;
+    const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
+    // After the name: state, then 10 fields to utime and stime.
+    return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1;
+}
+
+bool waitUntilIdle(const MernotProcess& pad)
+{
+    QElapsedTimer waited;
+    waited.start();
+    long long before = cpuTicksOf(pad.processId());
+    while (waited.elapsed() < 60'000) {
+        QTest::qWait(500);
+        const long long now = cpuTicksOf(pad.processId());
+        if (now == before)
+            return now >= 0;
+        before = now;
+    }
+    return false;
+}
+
 // One of the window's own pictures, as drawn for the program.
 QImage picture(const QString& name)
 {

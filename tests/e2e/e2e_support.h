@@ -61,6 +61,14 @@ QStringList folderEntries(const QTemporaryDir& folder);
 // is found in one place only.
 QByteArray numberedLines(int count);
 
+// Some 20 MB of notes in lines of 76 bytes, far below the load's bounds: a load whose lines
+// take the sheet seconds to take in.
+QByteArray twentyMegabytesOfLines();
+// The CPU time the process has used, in clock ticks; -1 when it cannot be read.
+long long cpuTicksOf(qint64 processId);
+// Waits until the program has used no CPU time for half a second: it has done what it had
+// to do. False if it is still busy after a minute.
+bool waitUntilIdle(const MernotProcess& pad);
 // One of the window's own pictures, as drawn for the program.
 QImage picture(const QString& name);
 

@@ -54,6 +54,11 @@ private slots:
     void longLineTakesKeys_data();
     void longLineTakesKeys();
     void longLinesLoadWhole();
+    void inputDuringFillActsAsAfterIt_data();
+    void inputDuringFillActsAsAfterIt();
+    void fillKeepsTheFirstPicture();
+    void endingDuringFillSavesWholeText_data();
+    void endingDuringFillSavesWholeText();
     void killedWindowsTypingComesBack();
     void windowManagersCloseDropsTheJournal();
     void twoWindowsEndedTogetherKeepBothTexts_data();

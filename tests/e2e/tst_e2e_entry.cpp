@@ -51,21 +51,6 @@ void tst_E2e::pastedTextIsSavedAsShown()
     QCOMPARE(readFile(notesPath(folder)), notes + saved);
 }
 
-namespace {
-
-// The CPU time the process has used, in clock ticks; -1 when it cannot be read.
-long long cpuTicksOf(qint64 processId)
-{
-    QFile stat(u"/proc/%1/stat"_s.arg(processId));
-    if (!stat.open(QIODevice::ReadOnly))
-        return -1;
-    const QList<QByteArray> fields = stat.readAll().split(')').last().split(' ');
-    // After the name: state, then 10 fields to utime and stime.
-    return fields.size() > 13 ? fields[12].toLongLong() + fields[13].toLongLong() : -1;
-}
-
-} // namespace
-
 // SIGTERM while a large paste goes in: the program ends soon, saving what was there before
 // the paste, the typed text included, and nothing of the paste.
 void tst_E2e::terminationDuringLongPasteKeepsTextBefore()

@@ -250,12 +250,7 @@ void tst_E2e::terminationDuringFillEndsAtOnce()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QByteArray notes;
-    notes.reserve(20'000'100);
-    for (int line = 0; notes.size() < 20'000'000; ++line)
-        notes += "Line " + QByteArray::number(line).rightJustified(7, '0') +
-                 " of notes long enough to fill the sheet of a large load quickly\r\n";
-    QVERIFY(writeFile(notesPath(folder), notes));
+    QVERIFY(writeFile(notesPath(folder), twentyMegabytesOfLines()));
     const QByteArray version = versionOf(notesPath(folder));
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
