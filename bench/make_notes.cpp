@@ -1,8 +1,9 @@
 // Writes a deterministic notes file of exactly the given size: word-like lines, each ended
 // by CR LF, the last one cut or padded to fit; with --line, one line of words or of
-// hexadecimal digits (a pasted hash, with nowhere to break), ended by CR LF.
+// hexadecimal digits (a pasted hash, with nowhere to break), ended by CR LF; with --short,
+// lines of two letters, as many as fit.
 //
-//   make_notes [--line words|hex] bytes file
+//   make_notes [--line words|hex | --short] bytes file
 
 #include "bench/notes_generator.h"
 
@@ -50,14 +51,24 @@ std::string longLine(bool words, size_t length)
     return line + "\r\n";
 }
 
+bool writeShortLines(std::FILE* file, long long size)
+{
+    for (long long left = size; left >= 4; left -= 4) {
+        if (std::fputs("ab\r\n", file) == EOF)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool oneLine = argc == 5 && std::strcmp(argv[1], "--line") == 0 &&
                          (std::strcmp(argv[2], "words") == 0 || std::strcmp(argv[2], "hex") == 0);
-    if (argc != 3 && !oneLine) {
-        std::fprintf(stderr, "usage: make_notes [--line words|hex] bytes file\n");
+    const bool shortLines = argc == 4 && std::strcmp(argv[1], "--short") == 0;
+    if (argc != 3 && !oneLine && !shortLines) {
+        std::fprintf(stderr, "usage: make_notes [--line words|hex | --short] bytes file\n");
         return 2;
     }
     const long long size = std::atoll(argv[argc - 2]);
@@ -70,6 +81,8 @@ int main(int argc, char** argv)
     if (written && oneLine) {
         const std::string line = longLine(std::strcmp(argv[2], "words") == 0, size_t(size - 2));
         written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
+    } else if (written && shortLines) {
+        written = writeShortLines(file, size);
     } else if (written) {
         written = writeLines(file, size);
     }

@@ -5,6 +5,8 @@ import statistics
 from dataclasses import dataclass
 
 NOTES_SIZES = [("10 KB", 10 << 10), ("1 MB", 1 << 20), ("10 MB", 10 << 20), ("20 MB", 20 << 20)]
+# The longest a key pressed as soon as the window maps may take to show, in ms.
+KEY_AT_MAP_MS = 100
 # Sizes at which the toolkit's own floor for a window holding the notes is measured too.
 FLOOR_SIZES = ["10 KB", "1 MB"]
 # Sizes at which the program's instructions to its first paint are counted.
@@ -82,15 +84,17 @@ def correct_rows(figures):
 
 
 def key_rows(figures):
-    """A Down key sent as soon as the window maps: the time to the drawing that shows the
-    sheet moved by it, which needs the whole text in the sheet first."""
-    reference_ms = median(figures["reference"]["correct"])
+    """A key sent as soon as the window maps: the time from the map to the drawing that
+    shows it, while the lines above the first page may still be going in."""
     rows = []
-    for case in (name for name in figures if name.endswith(" key")):
-        samples = figures[case]["correct"]
-        rows.append(Row(f"time until a key pressed at the map shows, {case[:-4]} of notes",
-                        samples, "ms", f"{reference_ms:.1f} ms",
-                        f"{median(samples) / reference_ms:.2f} ×"))
+    for case in (name for name in figures if " key " in name):
+        notes, key = case.split(" key ")
+        samples = [correct - mapped for correct, mapped in
+                   zip(figures[case]["correct"], figures[case]["map"])]
+        shown = median(samples)
+        rows.append(Row(f"time from the map until {key} pressed there shows, {notes} of notes",
+                        samples, "ms", target=f"≤ {KEY_AT_MAP_MS} ms",
+                        met=shown <= KEY_AT_MAP_MS))
     return rows
 
 

@@ -24,8 +24,11 @@ from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINE_BYTES, LONG_LINES, NOT
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
 # stay (x, y, width, height).
 VIEWPORT = "5,12,97,64"
-# Sizes at which a key pressed as soon as the window maps is timed to when it shows.
-KEY_SIZES = ["10 KB", "1 MB", "20 MB"]
+# Notes at which each key, pressed as soon as the window maps, is timed to when it shows:
+# one that moves the sheet and one that breaks the line. A letter typed at the caret, after
+# the last line, shows far below the viewport, where no screen sees it.
+KEY_SIZES = ["10 KB", "1 MB", "20 MB", "1000000 lines"]
+KEYS = ["Down", "Return"]
 
 # What moves in the window (x, y, width, height): the visible sheet above the marquee
 # strip, and the strip. The sheet's viewport is rows 12 to 75 between x 5 and 101.
@@ -99,12 +102,12 @@ class Suite:
 
     def run_window(self, command, folder, action=None):
         """Times, in ms, to the map, the first paint and the first paint of the settled
-        viewport (with action "key": the paint that shows the Down key pressed at the map),
-        the peak RSS in MB, and with action "type" the time until an "x" typed at the start
-        of the sheet shows (else -1)."""
-        settled = ["--settled", VIEWPORT] + ([f"--{action}"] if action else [])
+        viewport (with action ["--key", name]: the paint that shows that key pressed at the
+        map), the peak RSS in MB, and with action ["--type"] the time until an "x" typed at
+        the start of the sheet shows (else -1)."""
+        settled = ["--settled", VIEWPORT] + (action or [])
         running = self.launch(command, folder, settled)
-        if action != "type":
+        if action != ["--type"]:
             time.sleep(HOLD_AFTER_MAP)
         rss, times = self.finish(running)
         return running.map_ms, running.paint_ms, times["settled"], rss, times["typed"]
@@ -117,11 +120,11 @@ class Suite:
         dump.parent.mkdir(exist_ok=True)
         for old in dump.parent.glob(dump.name + ".*"):
             old.unlink()
-        # The program appends the notes beyond its first screen right after its first paint;
-        # the count stops before that, where the sheet's load is finished.
+        # The program puts the notes before its first screen in right after its first paint;
+        # the count stops before that, at the first piece.
         running = self.launch(
             ["valgrind", "--tool=callgrind", f"--callgrind-out-file={dump}",
-             "--dump-before=TMemo::finishLoad*", *command], folder)
+             "--dump-before=TMemo::loadPiece*", *command], folder)
         subprocess.run(["callgrind_control", "-d", str(running.pid)], check=True,
                        capture_output=True)
         first_dump = Path(f"{dump}.1")
@@ -154,18 +157,25 @@ class Suite:
         cases += [(f"{name} floor", [reference, "--sheet", str(folders[name] / "Mernot.dat")],
                    self.data) for name in FLOOR_SIZES]
         cases += [(name, [str(self.program)], folder) for name, folder in folders.items()]
-        cases += [(f"{name} key", [str(self.program)], folders[name]) for name in KEY_SIZES]
+        folders["1000000 lines"] = self.make_notes("1000000 lines", 4_000_000, ["--short"])
+        cases += [(f"{name} key {key}", [str(self.program)], folders[name])
+                  for name in KEY_SIZES for key in KEYS]
         cases += [(f"{kind} {size} line", [str(self.program)],
                    self.make_notes(f"line {kind} {size}", length + 2, ["--line", kind]))
                   for size, (length, _) in LONG_LINE_BYTES.items() for kind in LONG_LINES]
-        actions = {"key": "key", "line": "type"}
+        def action(name):
+            words = name.split()
+            if len(words) > 1 and words[-2] == "key":
+                return ["--key", words[-1]]
+            return ["--type"] if words[-1] == "line" else None
+
         for name, command, folder in cases:  # warms the caches; not counted
-            self.run_window(command, folder, actions.get(name.split()[-1]))
+            self.run_window(command, folder, action(name))
         figures = {name: {"map": [], "paint": [], "correct": [], "rss": [], "typed": []}
                    for name, _, _ in cases}
         for _ in range(self.rounds):
             for name, command, folder in cases:
-                values = self.run_window(command, folder, actions.get(name.split()[-1]))
+                values = self.run_window(command, folder, action(name))
                 for key, value in zip(("map", "paint", "correct", "rss", "typed"), values):
                     figures[name][key].append(value)
         return figures

@@ -1,14 +1,15 @@
 // Times a program from fork to the map of its 120 x 104 window on the X server, and to the
 // first drawing into that window.
 //
-//   time_to_window [-C folder] [--settled x,y,w,h [--key | --type]] program [argument...]
+//   time_to_window [-C folder] [--settled x,y,w,h [--key keysym | --type]] program [argument...]
 //
 // Starts the program in folder and prints "map <ms> <paint ms> <window id> <pid>" once its
 // window is mapped and drawn into (paint -1 when nothing is drawn within 60 s of the map).
 // With --settled it then waits until the program has settled (its main thread has used
 // almost no CPU and it has drawn nothing for 150 ms) and prints "settled <ms>": when the
 // window first showed the area x,y,w,h as it is then (-1 when never). With --key it sends
-// the window the Down key as soon as it is mapped, so that time is when the key shows. With
+// the window that key (an X keysym name: Down, x, Return) as soon as it is mapped, so that
+// time is when the key shows. With
 // --type, once settled it sends Ctrl+Home and then "x", which goes in at the start of the
 // sheet's text, waits until the program has settled again and prints "typed <ms>": how long
 // after the "x" was sent the window first showed the area as it is then.
@@ -44,7 +45,7 @@ constexpr auto PaintWithin = std::chrono::seconds(60);
 struct Options {
     const char* folder = nullptr;
     std::optional<WindowWaiter::Area> settled;
-    bool key = false;
+    KeySym key = NoSymbol;
     bool type = false;
     char** argv = nullptr;
 };
@@ -143,8 +144,8 @@ int timeProgram(const Options& options)
     }
     if (options.settled)
         waiter.recordArea(mapped->window, *options.settled);
-    if (options.key)
-        waiter.pressKey(mapped->window, XK_Down);
+    if (options.key != NoSymbol)
+        waiter.pressKey(mapped->window, options.key);
     const auto painted = waiter.waitForPaint(mapped->window, mapped->at + PaintWithin);
     const auto msSinceStart = [start](WindowWaiter::Clock::time_point at) {
         return std::chrono::duration<double, std::milli>(at - start).count();
@@ -174,8 +175,8 @@ int main(int argc, char** argv)
     int first = 1;
     for (; first < argc; ++first) {
         const std::string_view option = argv[first];
-        if (option == "--key" || option == "--type") {
-            (option == "--key" ? options.key : options.type) = true;
+        if (option == "--type") {
+            options.type = true;
             continue;
         }
         if (first + 1 >= argc)
@@ -183,6 +184,8 @@ int main(int argc, char** argv)
         WindowWaiter::Area area{};
         if (option == "-C")
             options.folder = argv[first + 1];
+        else if (option == "--key" && XStringToKeysym(argv[first + 1]) != NoSymbol)
+            options.key = XStringToKeysym(argv[first + 1]);
         else if (option == "--settled" && std::sscanf(argv[first + 1], "%d,%d,%d,%d", &area.x,
                                                       &area.y, &area.width, &area.height) == 4)
             options.settled = area;
@@ -190,9 +193,9 @@ int main(int argc, char** argv)
             break;
         ++first;
     }
-    if (first >= argc || ((options.key || options.type) && !options.settled)) {
+    if (first >= argc || ((options.key != NoSymbol || options.type) && !options.settled)) {
         std::fprintf(stderr, "usage: time_to_window [-C folder] [--settled x,y,w,h "
-                             "[--key | --type]] program [argument...]\n");
+                             "[--key keysym | --type]] program [argument...]\n");
         return 2;
     }
     options.argv = argv + first;
