@@ -165,11 +165,6 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset)
     });
 }
 
-ssize_t writeOnce(int fd, const void* bytes, size_t size) noexcept
-{
-    return ::write(fd, bytes, size);
-}
-
 namespace {
 
 // Copies through buffer, for file systems the kernel cannot copy between.
@@ -359,11 +354,6 @@ void adviseHugePages(char* start, size_t size)
     const uintptr_t end = (uintptr_t(start) + size) & ~(page - 1);
     if (first < end)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-bool makePipe(int ends[2]) noexcept
-{
-    return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
 } // namespace store::posix

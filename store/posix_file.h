@@ -12,9 +12,10 @@
 #include <utility>
 #include <vector>
 
-// Every system call of the store goes through here, so that the rules for interrupted
-// calls, short transfers and waits live in one place. Each function returns false (or -1,
-// or an invalid descriptor) with errno set on failure, unless it says otherwise.
+// Every system call of the store goes through here, or through store/posix_pipe.h for the
+// request to end, so that the rules for interrupted calls, short transfers and waits live
+// in one place. Each function returns false (or -1, or an invalid descriptor) with errno
+// set on failure, unless it says otherwise.
 //
 // No wait of these functions outlasts a request to end the process (store/end_request.h):
 // a wait watches the request's descriptor beside what it waits for and gives up with
@@ -149,9 +150,6 @@ inline constexpr int MaxWriteWaitMsecs = 5000;
 bool writeAll(int fd, std::string_view bytes);
 bool writeAllAt(int fd, std::string_view bytes, off_t offset);
 
-// One write(2), nothing more: safe in a signal handler. The count written or -1.
-ssize_t writeOnce(int fd, const void* bytes, size_t size) noexcept;
-
 // Copies size bytes from offset in in to the same offset in out, in the kernel where it
 // can (copy_file_range), else through buffer.
 bool copyRange(int in, int out, off_t offset, off_t size, char* buffer, size_t bufferSize);
@@ -247,8 +245,5 @@ void sayOnStandardError(std::string_view line);
 
 // Fills buffer with bytes from the kernel's random source.
 bool randomBytes(void* buffer, size_t size);
-
-// A pipe, close-on-exec and non-blocking at both ends: ends[0] to read, ends[1] to write.
-bool makePipe(int ends[2]) noexcept;
 
 } // namespace store::posix
