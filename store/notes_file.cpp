@@ -1,6 +1,7 @@
 #include "store/notes_file.h"
 
 #include "store/file_paths.h"
+#include "store/follow_links.h"
 #include "store/keep_copy.h"
 #include "store/line_splitter.h"
 #include "store/load_notes.h"

@@ -2,6 +2,7 @@
 
 #include "store/file_identity.h"
 #include "store/file_paths.h"
+#include "store/follow_links.h"
 #include "store/keep_copy.h"
 #include "store/line_splitter.h"
 #include "store/notes_error.h"
