@@ -1,6 +1,6 @@
 #include "store/file_paths.h"
 
-#include "store/posix_file.h"
+#include "store/posix_names.h"
 
 namespace store {
 

@@ -8,11 +8,12 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
-// Descriptors: opening, reading, writing, waiting. The names in folders, attributes and the
-// process's own identity are in posix_names.cpp.
+// Open files: opening, reading, writing, waiting, locking, and the status and attributes of
+// the file a descriptor or a path leads to.
 namespace store::posix {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
@@ -224,6 +225,11 @@ bool statOf(int fd, struct stat& info)
     return ::fstat(fd, &info) == 0;
 }
 
+bool statOf(const std::string& path, struct stat& info)
+{
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 bool reserve(int fd, off_t length)
 {
     if (length == 0)
@@ -271,6 +277,52 @@ bool sync(int fd)
 bool syncData(int fd)
 {
     return ::fdatasync(fd) == 0;
+}
+
+namespace {
+
+// Calls get(buffer, size) with a buffer that grows until the value fits; the value may
+// grow between asking its size and reading it.
+template <typename Get> bool readGrowing(std::string& value, Get get)
+{
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t read = get(value.data(), value.size());
+        if (read >= 0) {
+            value.resize(static_cast<size_t>(read));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+} // namespace
+
+bool listAttributes(int fd, std::string& names)
+{
+    return readGrowing(names,
+                       [fd](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
+}
+
+bool readAttribute(int fd, const std::string& name, std::string& value)
+{
+    return readGrowing(value, [fd, &name](char* buffer, size_t size) {
+        return ::fgetxattr(fd, name.c_str(), buffer, size);
+    });
+}
+
+bool writeAttribute(int fd, const std::string& name, std::string_view value)
+{
+    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool removeAttribute(int fd, const std::string& name)
+{
+    return ::fremovexattr(fd, name.c_str()) == 0;
 }
 
 Wait lockExclusive(int fd, int msecs)

@@ -10,11 +10,12 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
-#include <vector>
 
-// Every system call of the store goes through here, or through store/posix_pipe.h for the
-// request to end, so that the rules for interrupted calls, short transfers and waits live
-// in one place. Each function returns false (or -1, or an invalid descriptor) with errno
+// Every system call of the store goes through here, so that the rules for interrupted
+// calls, short transfers and waits live in one place: here the open files, their
+// descriptors, data, waits, locks, status and attributes; in store/posix_names.h the names
+// in folders, links and the process itself; in store/posix_pipe.h the two calls of the
+// request to end. Each function returns false (or -1, or an invalid descriptor) with errno
 // set on failure, unless it says otherwise.
 //
 // No wait of these functions outlasts a request to end the process (store/end_request.h):
@@ -161,17 +162,20 @@ off_t nextHole(int fd, off_t offset);
 
 // --- Status and metadata ---
 
+// The status of the open file fd (fstat).
 bool statOf(int fd, struct stat& info);
-bool statOf(const std::string& path, struct stat& info); // follows symbolic links
-bool linkStatOf(const std::string& path, struct stat& info);
-// The target a symbolic link names.
-bool readLink(const std::string& path, std::string& target);
+// The status of the file path leads to, symbolic links followed (stat); a link's own status
+// is linkStatOf's (store/posix_names.h).
+bool statOf(const std::string& path, struct stat& info);
 
 // Makes sure the blocks for the first length bytes are allocated, so that writing them
 // cannot fail for want of space, without changing the file's size or content.
 bool reserve(int fd, off_t length);
+// Makes the file length bytes long, cutting it or adding zeros (ftruncate).
 bool truncate(int fd, off_t length);
+// Gives the file the permission bits in mode, set-ID and sticky bits included (fchmod).
 bool setMode(int fd, mode_t mode);
+// Gives the file this owner and group (fchown).
 bool setOwner(int fd, uid_t owner, gid_t group);
 
 // Asks for the memory from start on to be backed by huge pages where the system offers them
@@ -190,24 +194,6 @@ bool readAttribute(int fd, const std::string& name, std::string& value);
 bool writeAttribute(int fd, const std::string& name, std::string_view value);
 bool removeAttribute(int fd, const std::string& name);
 
-// --- Names in folders ---
-
-// The working folder's absolute path.
-bool workingFolder(std::string& path);
-
-bool rename(const std::string& from, const std::string& to);
-// Gives from the name to, failing with EEXIST when to exists; from keeps its name only
-// where the file system cannot rename without replacing, then both names remain.
-bool renameWithoutReplacing(const std::string& from, const std::string& to);
-bool link(const std::string& existing, const std::string& newName);
-// Gives the open file fd the new name newName, whatever name it has now (linkat through
-// /proc/self/fd); EEXIST when newName exists.
-bool linkOpenFile(int fd, const std::string& newName);
-bool removeFile(const std::string& path);
-bool makeFolder(const std::string& path, mode_t mode);
-// The names in folder, but "." and "..".
-bool namesIn(const std::string& folder, std::vector<std::string>& names);
-
 // --- Waiting for others ---
 
 // An exclusive flock(2): taken at once, or waited for at most msecs (Wait::Ready once
@@ -224,26 +210,5 @@ bool tryLockForWriting(int fd);
 // endingMsecs more, then Wait::EndRequested. A read lock in the way is no writer's and is
 // not waited for: Wait::Failed with EAGAIN.
 Wait lockForWriting(int fd, int endingMsecs);
-
-// --- The process ---
-
-pid_t processId();
-// The home folder the user database gives the effective user.
-bool homeOfUser(std::string& home);
-uid_t effectiveUser();
-// Whether the process's effective group or one of its supplementary groups is group.
-bool isInGroup(gid_t group);
-// Whether the user database puts user in group, as its primary or a supplementary group.
-bool isUserInGroup(uid_t user, gid_t group);
-// Whether the process holds CAP_FSETID, which keeps the set-user-ID and set-group-ID bits
-// of the files it writes.
-bool keepsSetIdBitsOnWrite();
-
-// Writes "mernot: <line>" and a line break to standard error, for what the user should know
-// but that stops nothing; a failure is ignored.
-void sayOnStandardError(std::string_view line);
-
-// Fills buffer with bytes from the kernel's random source.
-bool randomBytes(void* buffer, size_t size);
 
 } // namespace store::posix

@@ -7,6 +7,7 @@
 #include "store/line_splitter.h"
 #include "store/notes_error.h"
 #include "store/posix_file.h"
+#include "store/posix_names.h"
 #include "store/save_lock.h"
 #include "store/save_record.h"
 #include "store/temporary_file.h"
