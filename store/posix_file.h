@@ -40,8 +40,11 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd();
 
+    // The descriptor, still owned here; -1 when there is none.
     int get() const { return fd_; }
+    // Whether a descriptor is owned.
     explicit operator bool() const { return fd_ >= 0; }
+    // Hands the descriptor over without closing it: the caller owns it now.
     int release();
     // Closes now and reports whether the kernel accepted the close.
     bool close();
@@ -138,6 +141,7 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMs
     }
 }
 
+// The same with no limit on the waits in all: each waits at most idleMsecs.
 template <typename Consume>
 ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
 {
