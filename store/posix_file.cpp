@@ -73,11 +73,9 @@ ssize_t readSome(int fd, char* buffer, size_t size)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int msecsUntil(Clock::time_point deadline)
+int msecsUntil(SteadyClock::time_point deadline)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
     return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -94,7 +92,7 @@ bool pauseUnlessEnding(int msecs)
 
 Wait waitFor(int fd, short events, int msecs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(msecs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(msecs);
     pollfd watched[2] = {{fd, events, 0}, {endRequestDescriptor(), POLLIN, 0}};
     for (;;) {
         if (endRequested())
@@ -331,7 +329,7 @@ Wait lockExclusive(int fd, int msecs)
     // watching the request to end in between; often, so that a program that saves again
     // and again does not keep the lock from us.
     constexpr int RetryMsecs = 1;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(msecs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(msecs);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return Wait::Ready;
@@ -369,7 +367,7 @@ Wait lockForWriting(int fd, int endingMsecs)
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     int retryMsecs = FirstRetryMsecs;
-    std::optional<Clock::time_point> deadline;
+    std::optional<SteadyClock::time_point> deadline;
     for (;;) {
         if (tryLockForWriting(fd))
             return Wait::Ready;
@@ -383,7 +381,7 @@ Wait lockForWriting(int fd, int endingMsecs)
             return Wait::Failed;
         }
         if (!deadline && endRequested())
-            deadline = Clock::now() + std::chrono::milliseconds(endingMsecs);
+            deadline = SteadyClock::now() + std::chrono::milliseconds(endingMsecs);
         if (deadline) {
             const int left = msecsUntil(*deadline);
             if (left == 0)

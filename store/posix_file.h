@@ -72,6 +72,12 @@ UniqueFd openFolder(const std::string& path);
 // a non-blocking descriptor has nothing yet).
 ssize_t readSome(int fd, char* buffer, size_t size);
 
+// What the waits' limits are measured on: the steady clock, which setting the date or the
+// time of day does not move. It is not the program's clock (window/clock.h), the time of day
+// that tests set: a wait lasts real time whatever that clock says, and only how long it has
+// lasted matters, never when.
+using SteadyClock = std::chrono::steady_clock;
+
 // How a wait ended.
 enum class Wait {
     Ready,        // what was waited for came
@@ -102,8 +108,7 @@ template <typename Consume>
 ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMsecs,
                    Consume&& consume)
 {
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> deadline;
+    std::optional<SteadyClock::time_point> deadline;
     for (;;) {
         const ssize_t n = readSome(fd, buffer, size);
         if (n == 0)
@@ -118,9 +123,9 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMs
         int wait = idleMsecs;
         if (totalMsecs >= 0) {
             if (!deadline)
-                deadline = Clock::now() + std::chrono::milliseconds(totalMsecs);
+                deadline = SteadyClock::now() + std::chrono::milliseconds(totalMsecs);
             const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
             if (left.count() <= 0)
                 return ReadEnd::TooSlow;
             if (left.count() < wait)
