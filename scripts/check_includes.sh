@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Fails when an include points against the rooms' one-way order, store/ <- window/ <- app/,
 # naming the file and the line: store/ is plain C++ and POSIX (no Qt at all, nothing of
-# window/ or app/), and window/ includes nothing of app/.
+# window/ or app/), and window/ includes nothing of app/. Within store/ too the includes go one
+# way: no two of its files need each other, through any number of others.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -21,4 +22,15 @@ forbid() {
 forbid store '(\.\./)*(window|app)/' 'store/ must not include window/ or app/'
 forbid store 'Q' 'store/ must not include Qt'
 forbid window '(\.\./)*app/' 'window/ must not include app/'
+
+# Each .h/.cpp pair of store/ is one unit; "a b" for every store/ header b that a's files
+# include. tsort names the units of any circle among them.
+units=$(git ls-files -- 'store/*.cpp' 'store/*.h' |
+    xargs -r grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"store/[^"]+\.h"' |
+    sed -E 's|^store/([^:]+)\.[a-z]+:.*"store/([^"]+)\.h"$|\1 \2|' | awk '$1 != $2' || true)
+if ! circle=$(tsort <<<"$units" 2>&1 >/dev/null) || [ -n "$circle" ]; then
+    echo "store/ files that include each other, through any others:" >&2
+    grep -v 'input contains a loop' <<<"$circle" | sed 's|^tsort: |  store/|' >&2 || true
+    status=1
+fi
 exit $status

@@ -1,6 +1,6 @@
 #include "store/end_request.h"
 
-#include "store/posix_file.h"
+#include "store/posix_pipe.h"
 
 #include <atomic>
 #include <cerrno>

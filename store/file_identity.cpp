@@ -1,6 +1,7 @@
 #include "store/file_identity.h"
 
 #include "store/posix_file.h"
+#include "store/posix_names.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,7 @@
 #include "store/journal.h"
 
 #include "store/line_splitter.h"
+#include "store/posix_names.h"
 #include "store/state_folder.h"
 #include "store/text_digest.h"
 

@@ -1,11 +1,12 @@
 #include "store/notes_file.h"
 
 #include "store/file_paths.h"
+#include "store/follow_links.h"
 #include "store/keep_copy.h"
 #include "store/line_splitter.h"
 #include "store/load_notes.h"
 #include "store/notes_error.h"
-#include "store/posix_file.h"
+#include "store/posix_names.h"
 #include "store/save_notes.h"
 #include "store/save_record.h"
 #include "store/text_digest.h"

@@ -8,11 +8,12 @@
 #include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
-// Descriptors: opening, reading, writing, waiting. The names in folders, attributes and the
-// process's own identity are in posix_names.cpp.
+// Open files: opening, reading, writing, waiting, locking, and the status and attributes of
+// the file a descriptor or a path leads to.
 namespace store::posix {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept
@@ -72,11 +73,9 @@ ssize_t readSome(int fd, char* buffer, size_t size)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-int msecsUntil(Clock::time_point deadline)
+int msecsUntil(SteadyClock::time_point deadline)
 {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
     return int(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
 }
 
@@ -93,7 +92,7 @@ bool pauseUnlessEnding(int msecs)
 
 Wait waitFor(int fd, short events, int msecs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(msecs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(msecs);
     pollfd watched[2] = {{fd, events, 0}, {endRequestDescriptor(), POLLIN, 0}};
     for (;;) {
         if (endRequested())
@@ -165,11 +164,6 @@ bool writeAllAt(int fd, std::string_view bytes, off_t offset)
     });
 }
 
-ssize_t writeOnce(int fd, const void* bytes, size_t size) noexcept
-{
-    return ::write(fd, bytes, size);
-}
-
 namespace {
 
 // Copies through buffer, for file systems the kernel cannot copy between.
@@ -229,6 +223,11 @@ bool statOf(int fd, struct stat& info)
     return ::fstat(fd, &info) == 0;
 }
 
+bool statOf(const std::string& path, struct stat& info)
+{
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 bool reserve(int fd, off_t length)
 {
     if (length == 0)
@@ -278,13 +277,59 @@ bool syncData(int fd)
     return ::fdatasync(fd) == 0;
 }
 
+namespace {
+
+// Calls get(buffer, size) with a buffer that grows until the value fits; the value may
+// grow between asking its size and reading it.
+template <typename Get> bool readGrowing(std::string& value, Get get)
+{
+    for (;;) {
+        const ssize_t size = get(nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<size_t>(size));
+        const ssize_t read = get(value.data(), value.size());
+        if (read >= 0) {
+            value.resize(static_cast<size_t>(read));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+} // namespace
+
+bool listAttributes(int fd, std::string& names)
+{
+    return readGrowing(names,
+                       [fd](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
+}
+
+bool readAttribute(int fd, const std::string& name, std::string& value)
+{
+    return readGrowing(value, [fd, &name](char* buffer, size_t size) {
+        return ::fgetxattr(fd, name.c_str(), buffer, size);
+    });
+}
+
+bool writeAttribute(int fd, const std::string& name, std::string_view value)
+{
+    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
+}
+
+bool removeAttribute(int fd, const std::string& name)
+{
+    return ::fremovexattr(fd, name.c_str()) == 0;
+}
+
 Wait lockExclusive(int fd, int msecs)
 {
     // flock(2) cannot wait with a deadline, so it is asked again and again without waiting,
     // watching the request to end in between; often, so that a program that saves again
     // and again does not keep the lock from us.
     constexpr int RetryMsecs = 1;
-    const auto deadline = Clock::now() + std::chrono::milliseconds(msecs);
+    const auto deadline = SteadyClock::now() + std::chrono::milliseconds(msecs);
     for (;;) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
             return Wait::Ready;
@@ -322,7 +367,7 @@ Wait lockForWriting(int fd, int endingMsecs)
     whole.l_type = F_WRLCK;
     whole.l_whence = SEEK_SET;
     int retryMsecs = FirstRetryMsecs;
-    std::optional<Clock::time_point> deadline;
+    std::optional<SteadyClock::time_point> deadline;
     for (;;) {
         if (tryLockForWriting(fd))
             return Wait::Ready;
@@ -336,7 +381,7 @@ Wait lockForWriting(int fd, int endingMsecs)
             return Wait::Failed;
         }
         if (!deadline && endRequested())
-            deadline = Clock::now() + std::chrono::milliseconds(endingMsecs);
+            deadline = SteadyClock::now() + std::chrono::milliseconds(endingMsecs);
         if (deadline) {
             const int left = msecsUntil(*deadline);
             if (left == 0)
@@ -359,11 +404,6 @@ void adviseHugePages(char* start, size_t size)
     const uintptr_t end = (uintptr_t(start) + size) & ~(page - 1);
     if (first < end)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-bool makePipe(int ends[2]) noexcept
-{
-    return ::pipe2(ends, O_CLOEXEC | O_NONBLOCK) == 0;
 }
 
 } // namespace store::posix

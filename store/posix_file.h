@@ -10,11 +10,13 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <utility>
-#include <vector>
 
 // Every system call of the store goes through here, so that the rules for interrupted
-// calls, short transfers and waits live in one place. Each function returns false (or -1,
-// or an invalid descriptor) with errno set on failure, unless it says otherwise.
+// calls, short transfers and waits live in one place: here the open files, their
+// descriptors, data, waits, locks, status and attributes; in store/posix_names.h the names
+// in folders, links and the process itself; in store/posix_pipe.h the two calls of the
+// request to end. Each function returns false (or -1, or an invalid descriptor) with errno
+// set on failure, unless it says otherwise.
 //
 // No wait of these functions outlasts a request to end the process (store/end_request.h):
 // a wait watches the request's descriptor beside what it waits for and gives up with
@@ -38,8 +40,11 @@ public:
     UniqueFd& operator=(const UniqueFd&) = delete;
     ~UniqueFd();
 
+    // The descriptor, still owned here; -1 when there is none.
     int get() const { return fd_; }
+    // Whether a descriptor is owned.
     explicit operator bool() const { return fd_ >= 0; }
+    // Hands the descriptor over without closing it: the caller owns it now.
     int release();
     // Closes now and reports whether the kernel accepted the close.
     bool close();
@@ -66,6 +71,12 @@ UniqueFd openFolder(const std::string& path);
 // read(2) of up to size bytes: the count read, 0 at the end, -1 on failure (EAGAIN when
 // a non-blocking descriptor has nothing yet).
 ssize_t readSome(int fd, char* buffer, size_t size);
+
+// What the waits' limits are measured on: the steady clock, which setting the date or the
+// time of day does not move. It is not the program's clock (window/clock.h), the time of day
+// that tests set: a wait lasts real time whatever that clock says, and only how long it has
+// lasted matters, never when.
+using SteadyClock = std::chrono::steady_clock;
 
 // How a wait ended.
 enum class Wait {
@@ -97,8 +108,7 @@ template <typename Consume>
 ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMsecs,
                    Consume&& consume)
 {
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> deadline;
+    std::optional<SteadyClock::time_point> deadline;
     for (;;) {
         const ssize_t n = readSome(fd, buffer, size);
         if (n == 0)
@@ -113,9 +123,9 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMs
         int wait = idleMsecs;
         if (totalMsecs >= 0) {
             if (!deadline)
-                deadline = Clock::now() + std::chrono::milliseconds(totalMsecs);
+                deadline = SteadyClock::now() + std::chrono::milliseconds(totalMsecs);
             const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now());
+                std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now());
             if (left.count() <= 0)
                 return ReadEnd::TooSlow;
             if (left.count() < wait)
@@ -136,6 +146,7 @@ ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, int totalMs
     }
 }
 
+// The same with no limit on the waits in all: each waits at most idleMsecs.
 template <typename Consume>
 ReadEnd readChunks(int fd, char* buffer, size_t size, int idleMsecs, Consume&& consume)
 {
@@ -149,9 +160,6 @@ inline constexpr int MaxWriteWaitMsecs = 5000;
 bool writeAll(int fd, std::string_view bytes);
 bool writeAllAt(int fd, std::string_view bytes, off_t offset);
 
-// One write(2), nothing more: safe in a signal handler. The count written or -1.
-ssize_t writeOnce(int fd, const void* bytes, size_t size) noexcept;
-
 // Copies size bytes from offset in in to the same offset in out, in the kernel where it
 // can (copy_file_range), else through buffer.
 bool copyRange(int in, int out, off_t offset, off_t size, char* buffer, size_t bufferSize);
@@ -163,17 +171,20 @@ off_t nextHole(int fd, off_t offset);
 
 // --- Status and metadata ---
 
+// The status of the open file fd (fstat).
 bool statOf(int fd, struct stat& info);
-bool statOf(const std::string& path, struct stat& info); // follows symbolic links
-bool linkStatOf(const std::string& path, struct stat& info);
-// The target a symbolic link names.
-bool readLink(const std::string& path, std::string& target);
+// The status of the file path leads to, symbolic links followed (stat); a link's own status
+// is linkStatOf's (store/posix_names.h).
+bool statOf(const std::string& path, struct stat& info);
 
 // Makes sure the blocks for the first length bytes are allocated, so that writing them
 // cannot fail for want of space, without changing the file's size or content.
 bool reserve(int fd, off_t length);
+// Makes the file length bytes long, cutting it or adding zeros (ftruncate).
 bool truncate(int fd, off_t length);
+// Gives the file the permission bits in mode, set-ID and sticky bits included (fchmod).
 bool setMode(int fd, mode_t mode);
+// Gives the file this owner and group (fchown).
 bool setOwner(int fd, uid_t owner, gid_t group);
 
 // Asks for the memory from start on to be backed by huge pages where the system offers them
@@ -192,24 +203,6 @@ bool readAttribute(int fd, const std::string& name, std::string& value);
 bool writeAttribute(int fd, const std::string& name, std::string_view value);
 bool removeAttribute(int fd, const std::string& name);
 
-// --- Names in folders ---
-
-// The working folder's absolute path.
-bool workingFolder(std::string& path);
-
-bool rename(const std::string& from, const std::string& to);
-// Gives from the name to, failing with EEXIST when to exists; from keeps its name only
-// where the file system cannot rename without replacing, then both names remain.
-bool renameWithoutReplacing(const std::string& from, const std::string& to);
-bool link(const std::string& existing, const std::string& newName);
-// Gives the open file fd the new name newName, whatever name it has now (linkat through
-// /proc/self/fd); EEXIST when newName exists.
-bool linkOpenFile(int fd, const std::string& newName);
-bool removeFile(const std::string& path);
-bool makeFolder(const std::string& path, mode_t mode);
-// The names in folder, but "." and "..".
-bool namesIn(const std::string& folder, std::vector<std::string>& names);
-
 // --- Waiting for others ---
 
 // An exclusive flock(2): taken at once, or waited for at most msecs (Wait::Ready once
@@ -226,29 +219,5 @@ bool tryLockForWriting(int fd);
 // endingMsecs more, then Wait::EndRequested. A read lock in the way is no writer's and is
 // not waited for: Wait::Failed with EAGAIN.
 Wait lockForWriting(int fd, int endingMsecs);
-
-// --- The process ---
-
-pid_t processId();
-// The home folder the user database gives the effective user.
-bool homeOfUser(std::string& home);
-uid_t effectiveUser();
-// Whether the process's effective group or one of its supplementary groups is group.
-bool isInGroup(gid_t group);
-// Whether the user database puts user in group, as its primary or a supplementary group.
-bool isUserInGroup(uid_t user, gid_t group);
-// Whether the process holds CAP_FSETID, which keeps the set-user-ID and set-group-ID bits
-// of the files it writes.
-bool keepsSetIdBitsOnWrite();
-
-// Writes "mernot: <line>" and a line break to standard error, for what the user should know
-// but that stops nothing; a failure is ignored.
-void sayOnStandardError(std::string_view line);
-
-// Fills buffer with bytes from the kernel's random source.
-bool randomBytes(void* buffer, size_t size);
-
-// A pipe, close-on-exec and non-blocking at both ends: ends[0] to read, ends[1] to write.
-bool makePipe(int ends[2]) noexcept;
 
 } // namespace store::posix

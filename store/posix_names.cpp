@@ -1,3 +1,5 @@
+#include "store/posix_names.h"
+
 #include "store/posix_file.h"
 
 #include <algorithm>
@@ -10,17 +12,10 @@
 #include <pwd.h>
 #include <sys/random.h>
 #include <sys/syscall.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
-// Paths and names in folders, extended attributes and the process's own identity: the
-// rest of the seam that posix_file.h declares.
+// Links, names in folders and the process's own identity.
 namespace store::posix {
-
-bool statOf(const std::string& path, struct stat& info)
-{
-    return ::stat(path.c_str(), &info) == 0;
-}
 
 bool linkStatOf(const std::string& path, struct stat& info)
 {
@@ -40,52 +35,6 @@ bool readLink(const std::string& path, std::string& target)
     }
     target.resize(size_t(length));
     return true;
-}
-
-namespace {
-
-// Calls get(buffer, size) with a buffer that grows until the value fits; the value may
-// grow between asking its size and reading it.
-template <typename Get> bool readGrowing(std::string& value, Get get)
-{
-    for (;;) {
-        const ssize_t size = get(nullptr, 0);
-        if (size < 0)
-            return false;
-        value.resize(static_cast<size_t>(size));
-        const ssize_t read = get(value.data(), value.size());
-        if (read >= 0) {
-            value.resize(static_cast<size_t>(read));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-}
-
-} // namespace
-
-bool listAttributes(int fd, std::string& names)
-{
-    return readGrowing(names,
-                       [fd](char* buffer, size_t size) { return ::flistxattr(fd, buffer, size); });
-}
-
-bool readAttribute(int fd, const std::string& name, std::string& value)
-{
-    return readGrowing(value, [fd, &name](char* buffer, size_t size) {
-        return ::fgetxattr(fd, name.c_str(), buffer, size);
-    });
-}
-
-bool writeAttribute(int fd, const std::string& name, std::string_view value)
-{
-    return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
-}
-
-bool removeAttribute(int fd, const std::string& name)
-{
-    return ::fremovexattr(fd, name.c_str()) == 0;
 }
 
 bool workingFolder(std::string& path)

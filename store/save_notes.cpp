@@ -2,10 +2,12 @@
 
 #include "store/file_identity.h"
 #include "store/file_paths.h"
+#include "store/follow_links.h"
 #include "store/keep_copy.h"
 #include "store/line_splitter.h"
 #include "store/notes_error.h"
 #include "store/posix_file.h"
+#include "store/posix_names.h"
 #include "store/save_lock.h"
 #include "store/save_record.h"
 #include "store/temporary_file.h"

@@ -3,6 +3,7 @@
 #include "store/file_paths.h"
 #include "store/notes_error.h"
 #include "store/posix_file.h"
+#include "store/posix_names.h"
 #include "store/state_folder.h"
 #include "store/temporary_file.h"
 

@@ -1,6 +1,7 @@
 #include "store/state_folder.h"
 
 #include "store/posix_file.h"
+#include "store/posix_names.h"
 #include "store/text_digest.h"
 
 #include <cerrno>

@@ -1,5 +1,7 @@
 #include "store/temporary_file.h"
 
+#include "store/posix_names.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>

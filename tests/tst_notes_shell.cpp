@@ -110,9 +110,9 @@ void tst_NotesShell::startTellsOfUnfinishedSave()
     QFETCH(bool, ownRecord);
     QFETCH(QStringList, reports);
     QTemporaryDir dir;
-    QTemporaryDir state;
-    QVERIFY(dir.isValid() && state.isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+    QTemporaryDir stateFolder;
+    QVERIFY(dir.isValid() && stateFolder.isValid());
+    qputenv("XDG_STATE_HOME", QFile::encodeName(stateFolder.path()));
     const QString previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     if (notes)

@@ -2,8 +2,11 @@
 
 #include <chrono>
 
-// The one way time enters the program. Tests replace it to make ticks happen when they
-// choose, and to name kept copies of the notes as they choose.
+// The one way the time of day and the date enter the program: the ticker's millisecond, and
+// the moment that the names of kept copies of the notes tell. Tests replace it to make ticks
+// happen when they choose, and to name kept copies as they choose. Time that only passes
+// does not come through here: the store's waits measure their limits on the steady clock
+// (store::posix::SteadyClock), and the timers are the toolkit's.
 class Clock {
 public:
     virtual ~Clock() = default;

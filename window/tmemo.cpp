@@ -513,9 +513,9 @@ void TMemo::dropEvent(QDropEvent* event)
 {
     // Refused before the editor takes the text away from where it is dragged from, within the
     // sheet, which it does before it asks for the text to be put in.
-    const QMimeData* data = event->mimeData();
+    const QMimeData* dropped = event->mimeData();
     const QTextCursor target = cursorForPosition(event->position().toPoint());
-    if (data->hasText() && !admits(target, filterEntry(data->text(), codePage_), "dropped")) {
+    if (dropped->hasText() && !admits(target, filterEntry(dropped->text(), codePage_), "dropped")) {
         QDragLeaveEvent end;
         QPlainTextEdit::dragLeaveEvent(&end); // the editor's drag ends all the same
         event->ignore();

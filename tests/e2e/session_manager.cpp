@@ -134,16 +134,17 @@ Status SessionManagerCallbacks::newClient(SmsConn connection, SmPointer data, un
     self->client_ = connection;
     self->properties_.clear();
     *callbacks = {};
-    callbacks->register_client.callback = [](SmsConn client, SmPointer data, char*) -> Status {
+    callbacks->register_client.callback = [](SmsConn client, SmPointer clientData,
+                                             char*) -> Status {
         char* id = SmsGenerateClientID(client);
         char fallback[] = "1mernot-test";
         const Status replied = SmsRegisterClientReply(client, id ? id : fallback);
         std::free(id);
-        manager(data)->registered_ = replied != 0;
+        manager(clientData)->registered_ = replied != 0;
         return replied;
     };
-    callbacks->save_yourself_done.callback = [](SmsConn, SmPointer data, Bool success) {
-        manager(data)->saveDone_ = success != 0;
+    callbacks->save_yourself_done.callback = [](SmsConn, SmPointer clientData, Bool success) {
+        manager(clientData)->saveDone_ = success != 0;
     };
     callbacks->interact_request.callback = interactRequest;
     callbacks->interact_done.callback = interactDone;
