@@ -46,6 +46,13 @@ TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
     ta->start();
 }
 
+TForm1::~TForm1()
+{
+    // A load still going in leaves the gate watching every event, and memo1's own parts send
+    // events as they go: the gate goes first, so that it never hands one to a sheet half gone.
+    delete loadGate_;
+}
+
 // Creation order is stacking order: later controls lie on top of earlier ones, so the
 // pictures placed on the window stay beneath the sheet and the strips cover the sheet.
 void TForm1::createControls(const store::CodePage& codePage)

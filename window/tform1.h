@@ -45,6 +45,7 @@ public:
     // reports what it raises.
     TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
            const store::CodePage& codePage);
+    ~TForm1() override;
 
     // Shows the window at the centre of the primary screen with the sheet focused.
     void showCentred();
