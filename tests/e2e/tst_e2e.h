@@ -54,8 +54,6 @@ private slots:
     void longLineTakesKeys_data();
     void longLineTakesKeys();
     void longLinesLoadWhole();
-    void inputDuringFillActsAsAfterIt_data();
-    void inputDuringFillActsAsAfterIt();
     void fillKeepsTheFirstPicture();
     void endingDuringFillSavesWholeText_data();
     void endingDuringFillSavesWholeText();

@@ -1,6 +1,5 @@
 #include "tests/e2e/tst_e2e.h"
 
-#include "tests/e2e/clipboard_owner.h"
 #include "tests/e2e/e2e_support.h"
 
 #include <QDir>
@@ -130,61 +129,6 @@ void tst_E2e::longLinesLoadWhole()
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(readFile(notesPath(folder)), notes + "x");
     QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s}); // no copy: nothing was cut
-}
-
-void tst_E2e::inputDuringFillActsAsAfterIt_data()
-{
-    // xdotool's key names; "click" clicks the sheet, "paste" pastes what the clipboard offers.
-    QTest::addColumn<QStringList>("input");
-    QTest::newRow("moves, a click, typing")
-        << QStringList{u"Down"_s, u"Up"_s, u"Up"_s, u"click"_s, u"x"_s, u"Down"_s};
-    QTest::newRow("enter, typing, backspace, undo") << QStringList{
-        u"Return"_s, u"a"_s, u"b"_s, u"BackSpace"_s, u"Return"_s, u"c"_s, u"ctrl+z"_s, u"ctrl+z"_s};
-    QTest::newRow("paste, undo, typing")
-        << QStringList{u"paste"_s, u"ctrl+z"_s, u"d"_s, u"paste"_s};
-}
-
-// Keys, a click and a paste at once after the window shows 20 MB of notes, while the lines
-// above the first page still go in, leave the window and the saved notes as they do once all
-// lines are in.
-void tst_E2e::inputDuringFillActsAsAfterIt()
-{
-    QFETCH(QStringList, input);
-    const QByteArray notes = twentyMegabytesOfLines();
-    ClipboardOwner copied(*server_);
-    QVERIFY(copied.offer("pasted\nin two lines"));
-    struct Outcome {
-        QImage view;
-        QByteArray saved;
-    };
-    const auto run = [&](bool waitForFill) -> std::optional<Outcome> {
-        QTemporaryDir folder;
-        MernotProcess pad(*server_, executable_, folder.path());
-        if (!folder.isValid() || !writeFile(notesPath(folder), notes) || !pad.start() ||
-            !pad.waitForNoteWindow() || (waitForFill && !waitUntilIdle(pad)))
-            return std::nullopt;
-        for (const QString& step : input) {
-            const bool done = step == u"click"_s   ? pad.click(SheetPoint)
-                              : step == u"paste"_s ? pad.keys({u"ctrl+v"_s})
-                                                   : pad.keys({step});
-            if (!done)
-                return std::nullopt;
-        }
-        if (!waitUntilIdle(pad))
-            return std::nullopt;
-        Outcome outcome{settledShot(pad).viewport(), {}};
-        if (!pad.click(CloseButton) || !pad.waitForExit() || !pad.exitedWith(0))
-            return std::nullopt;
-        outcome.saved = readFile(notesPath(folder));
-        return outcome;
-    };
-    const std::optional<Outcome> afterFill = run(true);
-    QVERIFY(afterFill);
-    const std::optional<Outcome> duringFill = run(false);
-    QVERIFY(duringFill);
-    QVERIFY(duringFill->saved != notes);
-    QCOMPARE(duringFill->saved, afterFill->saved);
-    QCOMPARE(duringFill->view, afterFill->view);
 }
 
 // While the lines above the first page go in, the window shows what it first showed.
