@@ -14,7 +14,16 @@
 
 #include <string_view>
 
-// Small file helpers shared by the store's tests.
+// Small file and notes helpers shared by the unit tests.
+
+// "line 1" CR LF "line 2" CR LF ...: short lines, each different, none wrapping on the sheet.
+inline QByteArray numberedLines(int count)
+{
+    QByteArray notes;
+    for (int i = 1; i <= count; ++i)
+        notes += "line " + QByteArray::number(i) + "\r\n";
+    return notes;
+}
 
 inline QByteArray readBytes(const QString& path)
 {

@@ -1,10 +1,18 @@
 #include "tests/note_pad_fixture.h"
+#include "tests/notes_file_support.h"
 
 #include "window/picture_button.h"
 #include "window/tmemo.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTest>
+#include <QTextBlock>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 class tst_SheetKeys : public QObject {
     Q_OBJECT
@@ -21,6 +29,8 @@ private slots:
     void speedKeyIsAlsoTyped();
     void tabMovesFocusOnly();
     void keysAfterAutoScrollTookFocus();
+    void sheetScrollsTextOnlyWhenCaretPassesEdge_data();
+    void sheetScrollsTextOnlyWhenCaretPassesEdge();
 };
 
 void tst_SheetKeys::arrowsAndEnterMoveSheet_data()
@@ -193,6 +203,73 @@ void tst_SheetKeys::keysAfterAutoScrollTookFocus()
     QTest::mouseClick(pad.window(), Qt::LeftButton, {}, QPoint(50, 30));
     QTest::keyClick(pad.window(), Qt::Key_Down);
     QCOMPARE(form.memo1->y(), top - LineStep);
+}
+
+void tst_SheetKeys::sheetScrollsTextOnlyWhenCaretPassesEdge_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QStringList>("steps"); // key sequences, "click N" into the Nth line shown,
+                                            // "paste" three lines
+
+    const QList<std::pair<const char*, QStringList>> walks = {
+        {"the walk that scrolled",
+         {"click 3", "Down", "Up", "Up", "Alt+Down", "Up", "Return", "Backspace", "Home", "Up"}},
+        {"a line put in and taken out at the end", {"Return", "Backspace"}},
+        {"the end taken away", {"Backspace", "Backspace", "Backspace", "Backspace"}},
+        {"lines selected at the end and deleted", {"Shift+Up", "Shift+Up", "Shift+Up", "Delete"}},
+        {"a paste at the end undone and redone", {"paste", "Ctrl+Z", "Ctrl+Y", "Ctrl+Z"}},
+        {"typing at the end undone", {"Return", "Return", "X", "Ctrl+Z", "Ctrl+Z"}},
+        {"up past the top and joined", {"click 1", "Up", "Up", "Return", "Backspace", "Up"}},
+        {"down past the bottom and split", {"click 1", "Down", "Down", "Down", "Return"}},
+        {"everything selected and cut", {"Ctrl+A", "Ctrl+X", "Ctrl+Z"}},
+    };
+    // 60 lines and the caret all fit the sheet; 149 and 1000 put the caret's line at its
+    // bottom.
+    for (const int lineCount : {60, 149, 1000})
+        for (const auto& [name, steps] : walks)
+            QTest::addRow("%d lines: %s", lineCount, name) << lineCount << steps;
+}
+
+// The sheet's own view moves only when the caret would leave it, and then just far enough to
+// show the caret's line at that edge; text put in or taken out leaves the line at its top
+// there, blank sheet showing below the end.
+void tst_SheetKeys::sheetScrollsTextOnlyWhenCaretPassesEdge()
+{
+    QFETCH(int, lineCount);
+    QFETCH(QStringList, steps);
+    NotePadFixture pad(numberedLines(lineCount));
+    TMemo* sheet = pad.controls().memo1;
+    QTRY_VERIFY(!sheet->loadPending());
+    const int rows = sheet->viewport()->height() / LineStep;
+    QCOMPARE(rows, 100);
+    // The lines do not wrap: a block is a row. The caret starts after the last line break.
+    int top = std::max(0, lineCount + 1 - rows);
+    QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).blockNumber(), top);
+    QGuiApplication::clipboard()->setText(u"pasted 1\npasted 2\npasted 3"_s);
+
+    for (const QString& step : steps) {
+        if (step.startsWith(u"click "_s)) {
+            const int shownLine = step.mid(6).toInt();
+            QTest::mouseClick(pad.window(), Qt::LeftButton, {},
+                              QPoint(50, SheetHome + (shownLine - 1) * LineStep + 6));
+        } else if (step == u"paste"_s) {
+            QTest::keySequence(pad.window(), QKeySequence::Paste);
+        } else {
+            QTest::keySequence(pad.window(), QKeySequence(step));
+        }
+        const int caretLine = sheet->textCursor().blockNumber();
+        top = std::min(top, sheet->document()->blockCount() - 1);
+        if (caretLine < top)
+            top = caretLine;
+        else if (caretLine >= top + rows)
+            top = caretLine - rows + 1;
+        const QTextCursor atTop = sheet->cursorForPosition(QPoint(0, 0));
+        const int shown = atTop.blockNumber();
+        QVERIFY2(shown == top,
+                 qPrintable(u"after %1: line %2 at the top, not %3"_s.arg(step).arg(shown + 1).arg(
+                     top + 1)));
+        QCOMPARE(sheet->cursorRect(atTop).top(), 0); // a whole line at the top
+    }
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetKeys)

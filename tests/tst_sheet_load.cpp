@@ -1,4 +1,5 @@
 #include "tests/note_pad_fixture.h"
+#include "tests/notes_file_support.h"
 
 #include "store/journal.h"
 #include "store/load_notes.h"
@@ -18,14 +19,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-QByteArray numberedLines(int count)
-{
-    QByteArray notes;
-    for (int i = 1; i <= count; ++i)
-        notes += "line " + QByteArray::number(i) + "\r\n";
-    return notes;
-}
 
 // Lines of words, of which the sheet shows some on one row and most on two or three.
 QByteArray wrappingLines(int count)
@@ -148,8 +141,13 @@ void tst_SheetLoad::startsAsAWholeLoadWould()
     // The caret after the last line break, nothing selected, that line at the bottom.
     QCOMPARE(sheet->textCursor().position(), sheet->document()->characterCount() - 1);
     QVERIFY(!sheet->textCursor().hasSelection());
+    // The caret's line shown, at the bottom once the text is longer than the sheet.
     QScrollBar* view = sheet->verticalScrollBar();
-    QCOMPARE(view->value(), view->maximum());
+    const int firstView = view->value();
+    const int belowCaret = sheet->viewport()->height() - 1 - sheet->cursorRect().bottom();
+    QVERIFY(belowCaret >= 0);
+    if (firstView > 0)
+        QVERIFY(belowCaret < LineStep);
     const QString shown = sheet->cursorForPosition(QPoint(0, 0)).block().text();
     if (!top.isEmpty())
         QCOMPARE(shown, top);
@@ -161,7 +159,7 @@ void tst_SheetLoad::startsAsAWholeLoadWould()
     const QImage before = pad.grab();
     const bool caretBelowWindow = sheet->y() + sheet->cursorRect().top() >= TForm1::ClientHeight;
     QTest::keyClick(sheet, Qt::Key_X);
-    QCOMPARE(view->value(), view->maximum());
+    QCOMPARE(view->value(), firstView);
     QCOMPARE(sheet->cursorForPosition(QPoint(0, 0)).block().text(), shown);
     if (caretBelowWindow)
         QCOMPARE(pad.grab(), before);

@@ -228,6 +228,11 @@ TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
     sheet->setDocumentLayout(new SheetLayout(sheet));
     setDocument(sheet);
     connect(sheet, &QTextDocument::contentsChange, this, &TMemo::tellOfChange);
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, this, &TMemo::keepTopLine);
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect&, int scrolled) {
+        if (scrolled != 0)
+            putTopLineOnWholePixel();
+    });
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -266,7 +271,6 @@ void TMemo::showEvent(QShowEvent* event)
     // nothing, the view keeps no fraction of a pixel from the top it leaves, which the lines
     // that finishLoad() puts in before it would take away.
     if (!shown_) {
-        shown_ = true;
         setUpdatesEnabled(false);
         // The scroll range, just set from the text laid out upwards from its end, ends at the
         // page the caret's line closes. Looking for the caret from the first line instead
@@ -274,7 +278,45 @@ void TMemo::showEvent(QShowEvent* event)
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
         ensureCursorVisible();
         setUpdatesEnabled(true);
+        shown_ = true;
     }
+}
+
+void TMemo::keepTopLine(int /*minimum*/, int maximum)
+{
+    // The editor ends its scroll range where the text's last line meets the sheet's bottom,
+    // so text taken away near the end would scroll the rest down although the caret never
+    // left the sheet. The sheet scrolls its text only when the caret passes an edge: its range
+    // goes on to the last line, the line at its top stays there while the text still has it,
+    // with blank sheet below the end. Set before the view is fitted into the range.
+    if (!shown_)
+        return;
+    const int lastLine = std::max(0, document()->lineCount() - 1);
+    if (maximum < lastLine)
+        verticalScrollBar()->setMaximum(lastLine);
+}
+
+void TMemo::putTopLineOnWholePixel()
+{
+    // A wrapped paragraph's lines are a fraction of a pixel shorter than the rows they are
+    // laid out on, and the editor scrolls to such a line by whole pixels, keeping the rest for
+    // the next scroll: the text would sit a fraction lower than the same view reached any
+    // other way, the fill's or the first view's. Scrolled again while nothing is drawn, the
+    // editor keeps no fraction; the line at the top stays the same.
+    QScrollBar& view = *verticalScrollBar();
+    const QTextBlock top = firstVisibleBlock();
+    const int topLine = view.value() - top.firstLineNumber();
+    if (topLine < 0 || topLine > top.layout()->lineCount())
+        return; // not laid out as the view counts it; the next scroll comes back here
+    const qreal lineTop =
+        topLine == 0 ? 0.0 : top.layout()->lineAt(topLine - 1).naturalTextRect().bottom();
+    if (contentOffset().y() == -lineTop)
+        return;
+    const int shown = view.value();
+    setUpdatesEnabled(false);
+    view.setValue(shown == view.minimum() ? shown + 1 : shown - 1);
+    view.setValue(shown);
+    setUpdatesEnabled(true);
 }
 
 void TMemo::loadPiece()

@@ -85,6 +85,10 @@ private:
     void withdraw(int from, int to);
     // Tells of a change of the document's contents as edited(); see there.
     void tellOfChange(int position, int charsRemoved, int charsAdded);
+    // Keeps the line at the top of the sheet when the scroll range shrinks under it.
+    void keepTopLine(int minimum, int maximum);
+    // Draws the line at the top of the sheet from its top edge, after the editor scrolled.
+    void putTopLineOnWholePixel();
 
     const store::CodePage& codePage_;
     // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet, and the line
@@ -92,6 +96,7 @@ private:
     std::string pending_;
     size_t pendingEnd_ = 0;
     std::optional<qsizetype> pendingBreaks_;
+    // The first view is set: from then on the sheet's text scrolls only after the caret.
     bool shown_ = false;
     // Text that a paste cut short put in, which is not the sheet's.
     int withdrawnFrom_ = 0;
