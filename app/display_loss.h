@@ -9,8 +9,9 @@ class QString;
 
 // The X server going away (killed, or the connection to it cut) ends the program: the toolkit
 // reports "The X11 connection broke" and calls exit(). The report comes first, on the main
-// thread, with the window and its sheet whole; this catches it, so that what was typed can
-// be saved before the toolkit ends the process. The report still goes where reports go.
+// thread, with the window and its sheet whole; this catches it and tells WaysOut, so that
+// what was typed can be saved before the toolkit ends the process. The report still goes
+// where reports go.
 class DisplayLoss {
 public:
     // onLoss runs at most once, on the main thread, when the connection breaks while armed. It

@@ -1,21 +1,10 @@
 #include "app/notes_shell.h"
 
-#include "app/error_report.h"
 #include "store/notes_error.h"
 #include "window/clock.h"
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
-
-namespace {
-
-void complain(const std::exception& error)
-{
-    std::fprintf(stderr, "mernot: %s\n", errorMessage(error).c_str());
-}
-
-} // namespace
 
 // How long after the last edit, and after the first edit not yet in the journal, the edits go
 // to the journal: a pause in typing, and typing that goes on.
@@ -112,69 +101,12 @@ void NotesShell::CloseWithSave(const std::string& sheetBytes)
     endProcess_(0);
 }
 
-void NotesShell::saveIfChangedAndEnd(const SheetReader& readSheet)
+std::string NotesShell::keepRescueCopy(const std::string& bytes)
 {
-    // Every error, running out of memory included: one that escaped would leave the program
-    // running although it was asked to end.
-    std::optional<std::string> bytes;
-    try {
-        bytes = readSheet();
-    } catch (const std::exception& error) {
-        complain(error);
-        writeJournal(); // what was typed stays there for the next start
-        endProcess_(1);
-        return;
-    }
-    if (!bytes || saveIfChangedOrComplain(*bytes)) {
-        discardEdits(); // they are in the file
-        endProcess_(0);
-        return;
-    }
-    if (rescue(*bytes))
-        discardEdits(); // they are in the rescue copy; else the journal still holds them
-    endProcess_(1);
+    return notes_.keepRescueCopy(bytes, clock_.now());
 }
 
-bool NotesShell::saveCheckpoint(const SheetReader& readSheet)
+std::string NotesShell::journalWithEdits()
 {
-    try {
-        const std::optional<std::string> bytes = readSheet();
-        return !bytes || saveIfChangedOrComplain(*bytes);
-    } catch (const std::exception& error) {
-        complain(error);
-        return false;
-    }
-}
-
-bool NotesShell::saveIfChangedOrComplain(const std::string& bytes)
-{
-    try {
-        if (!notes_.holds(bytes))
-            save(bytes);
-        return true;
-    } catch (const std::exception& error) {
-        complain(error);
-        return false;
-    }
-}
-
-bool NotesShell::rescue(const std::string& bytes)
-{
-    try {
-        const std::string copy = notes_.keepRescueCopy(bytes, clock_.now());
-        std::fprintf(stderr, "mernot: the notes were not saved; they are kept in %s\n",
-                     copy.c_str());
-        return true;
-    } catch (const std::exception& error) {
-        // What was typed may still reach the journal, which the next start shows.
-        if (notes_.journal(unjournalled_) && !notes_.journalPath().empty())
-            std::fprintf(stderr,
-                         "mernot: the notes were not saved, nor kept in a copy: %s; what was "
-                         "typed is in %s, which the next start shows\n",
-                         errorMessage(error).c_str(), notes_.journalPath().c_str());
-        else
-            std::fprintf(stderr, "mernot: the notes were not saved, nor kept anywhere else: %s\n",
-                         errorMessage(error).c_str());
-        return false;
-    }
+    return notes_.journal(unjournalled_) ? notes_.journalPath() : std::string();
 }

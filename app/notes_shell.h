@@ -6,21 +6,19 @@
 #include <QTimer>
 
 #include <functional>
-#include <optional>
 #include <string>
 
 class Clock;
 
-// Connects the note window to the notes file in the working folder (store::NotesFile) and
-// to the ways the process ends, and keeps the recovery journal: what is typed reaches the
-// journal about a second after typing pauses, and every five seconds while it goes on.
+// The note window's host (FormHost): loads the notes file in the working folder
+// (store::NotesFile), saves it when the window closes with a save, and keeps the recovery
+// journal: what is typed reaches the journal about a second after typing pauses, and every
+// five seconds while it goes on. The ways the program is told to end from outside are
+// WaysOut's, which saves through it.
 class NotesShell : public FormHost {
 public:
     // Ends the process at once with the given status; replaced in tests.
     using EndProcess = std::function<void(int status)>;
-    // Reads the sheet's text as the bytes of the notes file; may throw, running out of
-    // memory. Nothing when the sheet holds the lines loaded, unedited: those are the file's.
-    using SheetReader = std::function<std::optional<std::string>()>;
 
     // clock names the copies the saves keep in the state folder.
     NotesShell(const Clock& clock, EndProcess endProcess);
@@ -43,34 +41,26 @@ public:
     // Whether the notes shown are not the file's, having been restored from a journal: then
     // they are saved on the ways out as if typed.
     bool notesRestored() const { return notes_.restoredFromJournal(); }
-    // The window ends without saving, as the window manager's close asks: the journal goes.
+    // Forgets the edits not yet in the journal and removes the journal: once the notes are
+    // saved or kept in a rescue copy, and when the window ends without saving, as the window
+    // manager's close asks.
     void discardEdits();
 
-    // Ends the process when the session ends: saves first if the sheet, as readSheet reads
-    // it, differs from what was loaded or last saved, so an untouched file is never
-    // rewritten. Nobody is left to read a message box then, so a failed save goes to
-    // standard error, the sheet's text to a rescue copy in the state folder, which standard
-    // error names, and the process ends with status 1; a sheet that cannot be read ends it
-    // so too, with the error on standard error.
-    void saveIfChangedAndEnd(const SheetReader& readSheet);
-    // The session's checkpoint: saves as saveIfChangedAndEnd does and goes on. The session
-    // manager waits for the answer, so a failure goes to standard error, not to a message
-    // box; the sheet still counts as changed, and the next save tries again. True when the
-    // file holds the sheet's text afterwards.
-    bool saveCheckpoint(const SheetReader& readSheet);
+    // What the ways out (WaysOut) save with: whether the file holds bytes already; a save of
+    // bytes, telling standard error of the copies it kept and why; and, when that save failed,
+    // a rescue copy of bytes in the state folder, whose path it returns (throws NotesError
+    // when it cannot).
+    bool holds(const std::string& bytes) const { return notes_.holds(bytes); }
+    void save(const std::string& bytes);
+    std::string keepRescueCopy(const std::string& bytes);
+    // Writes the edits not yet in the journal to it; says so once on standard error when it
+    // cannot, and keeps them for the next time.
+    void writeJournal();
+    // Writes the edits not yet in the journal to it, saying nothing, for a way out that tells
+    // where the notes went itself: the journal's path, or empty when they are not there.
+    std::string journalWithEdits();
 
 private:
-    // Saves bytes unless the file holds them already. False, with the error on standard
-    // error, when the save fails.
-    bool saveIfChangedOrComplain(const std::string& bytes);
-    // Saves bytes, telling standard error of the copies the save kept and why.
-    void save(const std::string& bytes);
-    // Puts bytes that could not be saved where they are not lost, and says where; false when
-    // they are nowhere.
-    bool rescue(const std::string& bytes);
-    // Writes the edits not yet in the journal to it.
-    void writeJournal();
-
     const Clock& clock_;
     EndProcess endProcess_;
     store::NotesFile notes_;

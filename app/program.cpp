@@ -7,8 +7,8 @@
 #include "app/platform_start.h"
 #include "app/session_restart.h"
 #include "app/tapplication.h"
-#include "app/termination_signals.h"
 #include "app/toolkit_translation.h"
+#include "app/ways_out.h"
 #include "store/code_page.h"
 #include "window/button_accessibility.h"
 #include "window/note_window_state.h"
@@ -43,7 +43,7 @@ int runNotePad(int argc, char** argv)
     notePad.start();
     application.exec();
     // Only the window manager's close gets here; every other way out ends in the note pad.
-    notePad.discardEdits();
+    notePad.waysOut().windowClosed();
     return 0;
 }
 
@@ -105,7 +105,7 @@ bool screenNamed(const CommandLineRequest& request)
 int runProgram(int argc, char** argv)
 {
     // Until the window is up, a termination signal ends the program whatever it waits for.
-    TerminationSignals::endProcessAtOnce();
+    WaysOut::endAtOnceUntilArmed();
     const CommandLineRequest request =
         readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
     if (!request.startProgram) {

@@ -6,7 +6,8 @@ namespace store {
 // asked: every wait of the program gives up at once from then on, so that the way out is
 // never held up by another user's lock, a FIFO's other end or a long edit.
 //
-// requestEnd() is async-signal-safe: the termination signals' handler calls it.
+// requestEnd() is async-signal-safe: the termination signals' handler calls it. What the
+// program then does, once the event loop takes the signal, is app/ways_out.cpp's to say.
 void requestEnd() noexcept;
 bool endRequested() noexcept;
 

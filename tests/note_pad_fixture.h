@@ -49,9 +49,9 @@ public:
     QString stateFolder() const { return stateDir_.filePath("mernot"); }
     QByteArray notesBytes() const;
 
-    // The note pad's ways out that are not the window's own (see NotePad).
-    void saveIfChangedAndEnd() { pad_->saveIfChangedAndEnd(); }
-    void saveCheckpoint() { pad_->saveCheckpoint(); }
+    // The note pad's ways out that are not the window's own (see WaysOut).
+    void saveIfChangedAndEnd() { pad_->waysOut().saveIfChangedAndEnd(); }
+    void saveCheckpoint() { pad_->waysOut().saveCheckpoint(); }
 
     // Each report as "caption: text", and forgetting those made so far.
     const QStringList& reports() const { return reports_; }

@@ -2,15 +2,12 @@
 
 #include "app/tapplication.h"
 #include "tests/notes_file_support.h"
-#include "window/tmemo.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <ctime>
 #include <sys/stat.h>
 
 namespace {
@@ -20,71 +17,17 @@ TApplication& application()
     return *static_cast<TApplication*>(QCoreApplication::instance());
 }
 
-// The name the state folder gives what it keeps of the notes file at path.
-QString stateNameOf(const QString& path, const QString& suffix)
-{
-    return QString(path).replace('%', "%25").replace('!', "%21").replace('/', '!') + suffix;
-}
-
 } // namespace
 
-// The shell between the window and the notes file: what it keeps when a save at the end
-// of the session fails, and what it tells at the start of a save that a crash cut short.
+// The shell between the window and the notes file: what it tells at the start of a save that
+// a crash cut short. (What it keeps when a save on a way out fails: tst_session_end.)
 class tst_NotesShell : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void failedSessionEndKeepsRescueCopy_data();
-    void failedSessionEndKeepsRescueCopy();
     void startTellsOfUnfinishedSave_data();
     void startTellsOfUnfinishedSave();
 };
-
-void tst_NotesShell::initTestCase()
-{
-    // The names of kept files tell the local time: the test clock's, read in UTC.
-    qputenv("TZ", "UTC");
-    ::tzset();
-}
-
-void tst_NotesShell::failedSessionEndKeepsRescueCopy_data()
-{
-    QTest::addColumn<bool>("stateFolderUsable");
-    QTest::newRow("the state folder takes it") << true;
-    QTest::newRow("nowhere to keep it") << false;
-}
-
-void tst_NotesShell::failedSessionEndKeepsRescueCopy()
-{
-    QFETCH(bool, stateFolderUsable);
-    NotePadFixture pad(std::nullopt);
-    QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the notes would go
-    if (!stateFolderUsable)
-        writeBytes(pad.stateFolder(), "a file where the state folder would be");
-    const QString typed = "typed, and not to be lost";
-    typeText(pad.controls().memo1, typed);
-
-    const QString said =
-        QString::fromLocal8Bit(standardErrorOf([&] { pad.saveIfChangedAndEnd(); }));
-    QCOMPARE(pad.endStatuses(), QList<int>{1});
-    const QString failure =
-        "mernot: Cannot create file \"" + pad.notesPath() + "\". Is a directory\n";
-    if (!stateFolderUsable) {
-        QVERIFY2(said.startsWith(failure + "mernot: the notes were not saved, nor kept anywhere "
-                                           "else: Cannot create file"),
-                 qPrintable(said));
-        return;
-    }
-    const QString rescue =
-        pad.stateFolder() + "/" + stateNameOf(pad.notesPath(), ".unsaved-2024-05-17_09-00-00");
-    QCOMPARE(said, failure + "mernot: the notes were not saved; they are kept in " + rescue + "\n");
-    QCOMPARE(readBytes(rescue), typed.toLatin1());
-    struct stat info;
-    QVERIFY(::stat(QFile::encodeName(rescue).constData(), &info) == 0);
-    QCOMPARE(info.st_mode & 07777, mode_t(0600));
-    QCOMPARE(filesIn(pad.stateFolder()), QStringList{QFileInfo(rescue).fileName()});
-}
 
 void tst_NotesShell::startTellsOfUnfinishedSave_data()
 {

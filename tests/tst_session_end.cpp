@@ -1,6 +1,7 @@
 #include "tests/note_pad_fixture.h"
 
 #include "app/tapplication.h"
+#include "tests/notes_file_support.h"
 #include "window/tmemo.h"
 
 #include <QDir>
@@ -11,13 +12,21 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <new>
+#include <sys/stat.h>
 
 namespace {
 
 // The next allocation of at least this many bytes through operator new fails, once; 0 when
 // none is to fail. The toolkit's own strings do not come through here.
 std::atomic<size_t> failingAllocationSize{0};
+
+// The name the state folder gives what it keeps of the notes file at path.
+QString stateNameOf(const QString& path, const QString& suffix)
+{
+    return QString(path).replace('%', "%25").replace('!', "%21").replace('/', '!') + suffix;
+}
 
 } // namespace
 
@@ -41,14 +50,20 @@ void operator delete(void* memory, size_t) noexcept
     std::free(memory);
 }
 
+// The ways the program is told to end from outside (WaysOut), through the real note pad: what
+// each saves, when it ends the process and with which status, and what it keeps and says when
+// the save fails.
 class tst_SessionEnd : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void savesOnlyChangedSheet_data();
     void savesOnlyChangedSheet();
     void failedSaveEndsWithError_data();
     void failedSaveEndsWithError();
+    void failedSessionEndKeepsRescueCopy_data();
+    void failedSessionEndKeepsRescueCopy();
     void checkpointSavesAndGoesOn();
     void undoCountsFromLastSave_data();
     void undoCountsFromLastSave();
@@ -63,6 +78,13 @@ private slots:
     void waysOutSaveWhileSheetFills_data();
     void waysOutSaveWhileSheetFills();
 };
+
+void tst_SessionEnd::initTestCase()
+{
+    // The names of kept files tell the local time: the test clock's, read in UTC.
+    qputenv("TZ", "UTC");
+    ::tzset();
+}
 
 void tst_SessionEnd::savesOnlyChangedSheet_data()
 {
@@ -129,6 +151,44 @@ void tst_SessionEnd::failedSaveEndsWithError()
     QCOMPARE(pad.endStatuses(), QList<int>{1});
     QCOMPARE(QFileInfo(pad.notesPath()).isDir(), !outOfMemory);
     QCOMPARE(QFileInfo::exists(pad.notesPath()), !outOfMemory);
+}
+
+void tst_SessionEnd::failedSessionEndKeepsRescueCopy_data()
+{
+    QTest::addColumn<bool>("stateFolderUsable");
+    QTest::newRow("the state folder takes it") << true;
+    QTest::newRow("nowhere to keep it") << false;
+}
+
+void tst_SessionEnd::failedSessionEndKeepsRescueCopy()
+{
+    QFETCH(bool, stateFolderUsable);
+    NotePadFixture pad(std::nullopt);
+    QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the notes would go
+    if (!stateFolderUsable)
+        writeBytes(pad.stateFolder(), "a file where the state folder would be");
+    const QString typed = "typed, and not to be lost";
+    typeText(pad.controls().memo1, typed);
+
+    const QString said =
+        QString::fromLocal8Bit(standardErrorOf([&] { pad.saveIfChangedAndEnd(); }));
+    QCOMPARE(pad.endStatuses(), QList<int>{1});
+    const QString failure =
+        "mernot: Cannot create file \"" + pad.notesPath() + "\". Is a directory\n";
+    if (!stateFolderUsable) {
+        QVERIFY2(said.startsWith(failure + "mernot: the notes were not saved, nor kept anywhere "
+                                           "else: Cannot create file"),
+                 qPrintable(said));
+        return;
+    }
+    const QString rescue =
+        pad.stateFolder() + "/" + stateNameOf(pad.notesPath(), ".unsaved-2024-05-17_09-00-00");
+    QCOMPARE(said, failure + "mernot: the notes were not saved; they are kept in " + rescue + "\n");
+    QCOMPARE(readBytes(rescue), typed.toLatin1());
+    struct stat info;
+    QVERIFY(::stat(QFile::encodeName(rescue).constData(), &info) == 0);
+    QCOMPARE(info.st_mode & 07777, mode_t(0600));
+    QCOMPARE(filesIn(pad.stateFolder()), QStringList{QFileInfo(rescue).fileName()});
 }
 
 void tst_SessionEnd::checkpointSavesAndGoesOn()

@@ -196,7 +196,7 @@ void tst_DocumentationNotes::stateFolderKeepsWhatThePagesSay_data()
 
 // The state folder is where both pages put it, made private to the user, and what it keeps
 // is named as their examples are. (That a failed way out ends with status 1 whatever the
-// reason: tst_session_end, tst_notes_shell and the end-to-end tests.)
+// reason: tst_session_end and the end-to-end tests.)
 void tst_DocumentationNotes::stateFolderKeepsWhatThePagesSay()
 {
     QFETCH(QString, kept);
