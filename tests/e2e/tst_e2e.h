@@ -51,6 +51,8 @@ private slots:
     void sessionManagerLearnsRestart();
     void firstViewStaysAtFirstKey_data();
     void firstViewStaysAtFirstKey();
+    void sheetScrollsTextOnlyPastItsEdges_data();
+    void sheetScrollsTextOnlyPastItsEdges();
     void longLineTakesKeys_data();
     void longLineTakesKeys();
     void longLinesLoadWhole();

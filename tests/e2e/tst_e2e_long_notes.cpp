@@ -1,6 +1,7 @@
 #include "tests/e2e/tst_e2e.h"
 
 #include "tests/e2e/e2e_support.h"
+#include "tests/e2e/image_match.h"
 
 #include <QDir>
 #include <QTest>
@@ -82,6 +83,90 @@ void tst_E2e::firstViewStaysAtFirstKey()
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(readFile(notesPath(folder)), notes + "x");
+}
+
+void tst_E2e::sheetScrollsTextOnlyPastItsEdges_data()
+{
+    QTest::addColumn<int>("lineCount");
+    QTest::addColumn<QStringList>("steps"); // keys, and "click N" into the Nth line shown
+    // Rows the shown text moves up: 13 for each step of the sheet, and 13 for each line the
+    // sheet's own view moves down the text, which it does only when the caret passes its
+    // edge. The caret starts after the last line, on the sheet's last row once the notes fill
+    // the sheet's 100 rows.
+    QTest::addColumn<int>("moved");
+    QTest::addColumn<int>("removed"); // bytes the steps take off the end of the notes
+
+    struct Walk {
+        const char* name;
+        QStringList steps;
+        int movedWhenShort; // 60 lines: the caret is never at an edge of the sheet
+        int movedWhenLong;
+        int removed;
+    };
+    const Walk walks[] = {
+        // Enter on the last row: the sheet steps, and its view follows the caret a line.
+        {"Enter and BackSpace at the end",
+         {u"Return"_s, u"BackSpace"_s},
+         LineStep,
+         2 * LineStep,
+         0},
+        {"the end taken away", {u"BackSpace"_s, u"BackSpace"_s}, 0, 0, 3},
+        {"a line split and joined",
+         {u"Up"_s, u"Up"_s, u"Return"_s, u"BackSpace"_s},
+         LineStep,
+         LineStep,
+         0},
+        // Back at home with the caret on the sheet's top row, the last Up passes the top edge
+        // where there is a line above it.
+        {"a click, arrows and an edit",
+         {u"click 3"_s, u"Down"_s, u"Up"_s, u"Up"_s, u"alt+Down"_s, u"Up"_s, u"Return"_s,
+          u"BackSpace"_s, u"Home"_s, u"Up"_s},
+         0,
+         -LineStep,
+         0},
+    };
+    for (const int lineCount : {60, 149, 1000})
+        for (const Walk& walk : walks)
+            QTest::addRow("%d lines: %s", lineCount, walk.name)
+                << lineCount << walk.steps
+                << (lineCount < 100 ? walk.movedWhenShort : walk.movedWhenLong) << walk.removed;
+}
+
+// The sheet moves by the keys' steps and scrolls its own text only when the caret passes its
+// edge: Enter, BackSpace and text taken away at the end leave the line at its top in place.
+void tst_E2e::sheetScrollsTextOnlyPastItsEdges()
+{
+    QFETCH(int, lineCount);
+    QFETCH(QStringList, steps);
+    QFETCH(int, moved);
+    QFETCH(int, removed);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray notes = numberedLines(lineCount);
+    MernotProcess pad(*server_, executable_, folder.path());
+    const WindowShot home = openWithNotes(pad, folder, notes);
+    QVERIFY2(!home.isNull(), qPrintable(pad.report()));
+
+    for (const QString& step : steps) {
+        const bool done =
+            step.startsWith(u"click "_s)
+                ? pad.click(FirstLine.center() + QPoint(0, (step.mid(6).toInt() - 1) * LineStep))
+                : pad.keys({step});
+        QVERIFY2(done, qPrintable(pad.report()));
+    }
+    QVERIFY2(waitUntilIdle(pad), qPrintable(pad.report()));
+    const WindowShot now = settledShot(pad);
+    QVERIFY2(!now.isNull(), qPrintable(pad.report()));
+    // The caret ends at a line's start, if it is shown, where the shift leaves it out.
+    const std::optional<int> shift =
+        imagematch::verticalShift(home.region(ViewportButCaret), now.region(ViewportButCaret), 24);
+    QVERIFY2(shift.has_value(), "the text shown is not the text shown before, moved");
+    QCOMPARE(*shift, moved);
+
+    QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QCOMPARE(readFile(notesPath(folder)), notes.chopped(removed));
 }
 
 void tst_E2e::longLineTakesKeys_data()
