@@ -3,6 +3,7 @@
 #include "store/text_format.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,11 +37,31 @@ char* copyWithoutCr(std::string_view bytes, char* out)
     return out;
 }
 
+// The eight bytes at bytes as one word, the first lowest on every machine, and back.
+uint64_t wordAt(const char* bytes)
+{
+    uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    return word;
+}
+
+void putWord(char* bytes, uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::big)
+        word = __builtin_bswap64(word);
+    std::memcpy(bytes, &word, sizeof word);
+}
+
 // Appends bytes without any CR and returns how many LFs it appended. Every CR goes: before
 // LF it belongs to a line break, which this form writes as LF alone, and anywhere else it
 // is a lone CR, which the rules drop. So no CR needs to wait for the byte after it, even
-// when a read ends between the two. Eight bytes are taken at a step, and a word without a
-// CR, which most are, is copied whole.
+// when a read ends between the two. Eight bytes are taken at a step, and a CR is taken out
+// of its word in place, the bytes above it moved down, with no branch on whether the word
+// holds one: in notes of short lines about one word in five holds the CR of a line break,
+// too often and too irregularly for a branch to be guessed (copying those words byte by byte
+// made a load of 20 MB about 3 ms slower). Only a word with a second CR takes another step.
 size_t appendWithoutCr(std::string& lines, std::string_view bytes)
 {
     const size_t start = lines.size();
@@ -49,15 +70,20 @@ size_t appendWithoutCr(std::string& lines, std::string_view bytes)
     size_t lineBreaks = 0;
     size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
+        uint64_t word = wordAt(bytes.data() + at);
         lineBreaks += markedBytes(matchingBytes(word, LF));
-        if (matchingBytes(word, CR) == 0) {
-            std::memcpy(out, &word, 8); // ends by at + 8: out never runs ahead of at
-            out += 8;
-        } else {
-            out = copyWithoutCr(bytes.substr(at, 8), out);
-        }
+        uint64_t crs = matchingBytes(word, CR);
+        size_t kept = 8;
+        do {
+            // Every bit below the lowest CR; every bit when there is none, which keeps the
+            // word whole.
+            const uint64_t below = ((crs & (0 - crs)) >> 7) - 1;
+            word = (word & below) | ((word >> 8) & ~below);
+            kept -= crs != 0;
+            crs = (crs >> 8) & ~below;
+        } while (crs != 0);
+        putWord(out, word); // ends by at + 8: out never runs ahead of at
+        out += kept;
     }
     const std::string_view tail = bytes.substr(at);
     lineBreaks += size_t(std::count(tail.begin(), tail.end(), LF));
