@@ -1,32 +1,15 @@
 #include "store/line_splitter.h"
 
+#include "store/byte_words.h"
 #include "store/text_format.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace store {
 
 namespace {
-
-constexpr uint64_t EveryByte = 0x0101010101010101;
-constexpr uint64_t LowBits = 0x7f7f7f7f7f7f7f7f;
-
-// The bytes of word equal to byte, each marked by its highest bit. Exact: unlike the
-// usual test for a zero byte, no carry marks the byte above a match.
-uint64_t matchingBytes(uint64_t word, char byte)
-{
-    const uint64_t difference = word ^ (EveryByte * static_cast<unsigned char>(byte));
-    return ~(((difference & LowBits) + LowBits) | difference | LowBits);
-}
-
-// How many bytes the marks of matchingBytes mark: their sum gathers in the top byte.
-size_t markedBytes(uint64_t marks)
-{
-    return size_t(((marks >> 7) * EveryByte) >> 56);
-}
 
 char* copyWithoutCr(std::string_view bytes, char* out)
 {
@@ -35,23 +18,6 @@ char* copyWithoutCr(std::string_view bytes, char* out)
         out += byte != CR;
     }
     return out;
-}
-
-// The eight bytes at bytes as one word, the first lowest on every machine, and back.
-uint64_t wordAt(const char* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
-void putWord(char* bytes, uint64_t word)
-{
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    std::memcpy(bytes, &word, sizeof word);
 }
 
 // Appends bytes without any CR and returns how many LFs it appended. Every CR goes: before
@@ -70,19 +36,10 @@ size_t appendWithoutCr(std::string& lines, std::string_view bytes)
     size_t lineBreaks = 0;
     size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word = wordAt(bytes.data() + at);
-        lineBreaks += markedBytes(matchingBytes(word, LF));
-        uint64_t crs = matchingBytes(word, CR);
-        size_t kept = 8;
-        do {
-            // Every bit below the lowest CR; every bit when there is none, which keeps the
-            // word whole.
-            const uint64_t below = ((crs & (0 - crs)) >> 7) - 1;
-            word = (word & below) | ((word >> 8) & ~below);
-            kept -= crs != 0;
-            crs = (crs >> 8) & ~below;
-        } while (crs != 0);
-        putWord(out, word); // ends by at + 8: out never runs ahead of at
+        uint64_t word = words::wordAt(bytes.data() + at);
+        lineBreaks += words::markedBytes(words::matchingBytes(word, LF));
+        const size_t kept = words::takeOut(word, words::matchingBytes(word, CR));
+        words::putWord(out, word); // ends by at + 8: out never runs ahead of at
         out += kept;
     }
     const std::string_view tail = bytes.substr(at);
