@@ -115,8 +115,7 @@ namespace {
 // through, part by part. What a large write costs on this virtual machine is the kernel's
 // first touch of each page of the caller's memory, not the copy: 20 MB written straight from a
 // text the program had just filled took about 45 ms, the same text copied part by part into
-// one buffer of 256 KiB and written from there about 8 ms. (A single write of 20 MB took
-// longer still than many smaller ones.)
+// one buffer of 256 KiB and written from there about 8 ms.
 constexpr size_t MaxWriteSize = 256 * 1024;
 
 // Hands write the next part of bytes, at most MaxWriteSize, and how much went before it,
