@@ -1,5 +1,6 @@
 #include "store/line_splitter.h"
 
+#include "store/byte_words.h"
 #include "store/text_format.h"
 
 #include <algorithm>
@@ -9,23 +10,6 @@
 namespace store {
 
 namespace {
-
-constexpr uint64_t EveryByte = 0x0101010101010101;
-constexpr uint64_t LowBits = 0x7f7f7f7f7f7f7f7f;
-
-// The bytes of word equal to byte, each marked by its highest bit. Exact: unlike the
-// usual test for a zero byte, no carry marks the byte above a match.
-uint64_t matchingBytes(uint64_t word, char byte)
-{
-    const uint64_t difference = word ^ (EveryByte * static_cast<unsigned char>(byte));
-    return ~(((difference & LowBits) + LowBits) | difference | LowBits);
-}
-
-// How many bytes the marks of matchingBytes mark: their sum gathers in the top byte.
-size_t markedBytes(uint64_t marks)
-{
-    return size_t(((marks >> 7) * EveryByte) >> 56);
-}
 
 char* copyWithoutCr(std::string_view bytes, char* out)
 {
@@ -39,8 +23,11 @@ char* copyWithoutCr(std::string_view bytes, char* out)
 // Appends bytes without any CR and returns how many LFs it appended. Every CR goes: before
 // LF it belongs to a line break, which this form writes as LF alone, and anywhere else it
 // is a lone CR, which the rules drop. So no CR needs to wait for the byte after it, even
-// when a read ends between the two. Eight bytes are taken at a step, and a word without a
-// CR, which most are, is copied whole.
+// when a read ends between the two. Eight bytes are taken at a step, and a CR is taken out
+// of its word in place, the bytes above it moved down, with no branch on whether the word
+// holds one: in notes of short lines about one word in five holds the CR of a line break,
+// too often and too irregularly for a branch to be guessed (copying those words byte by byte
+// made a load of 20 MB about 3 ms slower). Only a word with a second CR takes another step.
 size_t appendWithoutCr(std::string& lines, std::string_view bytes)
 {
     const size_t start = lines.size();
@@ -49,15 +36,11 @@ size_t appendWithoutCr(std::string& lines, std::string_view bytes)
     size_t lineBreaks = 0;
     size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, bytes.data() + at, 8);
-        lineBreaks += markedBytes(matchingBytes(word, LF));
-        if (matchingBytes(word, CR) == 0) {
-            std::memcpy(out, &word, 8); // ends by at + 8: out never runs ahead of at
-            out += 8;
-        } else {
-            out = copyWithoutCr(bytes.substr(at, 8), out);
-        }
+        uint64_t word = words::wordAt(bytes.data() + at);
+        lineBreaks += words::markedBytes(words::matchingBytes(word, LF));
+        const size_t kept = words::takeOut(word, words::matchingBytes(word, CR));
+        words::putWord(out, word); // ends by at + 8: out never runs ahead of at
+        out += kept;
     }
     const std::string_view tail = bytes.substr(at);
     lineBreaks += size_t(std::count(tail.begin(), tail.end(), LF));

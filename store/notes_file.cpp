@@ -10,9 +10,7 @@
 #include "store/save_notes.h"
 #include "store/save_record.h"
 #include "store/text_digest.h"
-#include "store/text_format.h"
 
-#include <algorithm>
 #include <exception>
 
 namespace store {
@@ -79,8 +77,8 @@ std::vector<std::string> NotesFile::save(std::string_view fileBytes,
         {.expected = stamp_, .shownDigest = digest_, .partlyLoaded = !holdsWholeFile_, .now = now});
     stamp_ = result.saved;
     holdsWholeFile_ = true;
-    digest_ = TextDigest::ofFileBytes(fileBytes);
-    const auto lineBreaks = size_t(std::count(fileBytes.begin(), fileBytes.end(), CR));
+    size_t lineBreaks = 0;
+    digest_ = TextDigest::ofFileBytes(fileBytes, lineBreaks);
     journal_.restart({.digest = digest_, .length = fileBytes.size() - lineBreaks, .stamp = stamp_});
     restored_ = false;
     return std::move(result.notices);

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <optional>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -109,17 +111,28 @@ Wait waitFor(int fd, short events, int msecs)
 
 namespace {
 
-// The most handed to one write call. A single write of 20 MB into a new file took about
-// 35 ms here, as many writes of 1 MiB took about 6 ms in all.
-constexpr size_t MaxWriteSize = 1024 * 1024;
+// The most handed to one write call, and the size of the buffer that larger texts go
+// through, part by part. What a large write costs on this virtual machine is the kernel's
+// first touch of each page of the caller's memory, not the copy: 20 MB written straight from a
+// text the program had just filled took about 45 ms, the same text copied part by part into
+// one buffer of 256 KiB and written from there about 8 ms.
+constexpr size_t MaxWriteSize = 256 * 1024;
 
 // Hands write the next part of bytes, at most MaxWriteSize, and how much went before it,
 // until every byte is taken. A descriptor that takes nothing for now is waited for.
 template <typename Write> bool writeEvery(int fd, std::string_view bytes, Write write)
 {
+    std::unique_ptr<char[]> staging;
+    if (bytes.size() > MaxWriteSize)
+        staging = std::make_unique_for_overwrite<char[]>(MaxWriteSize);
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = write(bytes.substr(done, MaxWriteSize), done);
+        std::string_view part = bytes.substr(done, MaxWriteSize);
+        if (staging) {
+            std::memcpy(staging.get(), part.data(), part.size());
+            part = std::string_view(staging.get(), part.size());
+        }
+        const ssize_t n = write(part, done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;

@@ -1,5 +1,6 @@
 #include "store/text_digest.h"
 
+#include "store/byte_words.h"
 #include "store/text_format.h"
 
 #include <algorithm>
@@ -14,16 +15,6 @@ constexpr uint64_t Prime1 = 0x9e3779b185ebca87;
 constexpr uint64_t Prime2 = 0xc2b2ae3d27d4eb4f;
 constexpr uint64_t Prime3 = 0x165667b19e3779f9;
 
-// The eight bytes at bytes as one word, the first lowest on every machine.
-uint64_t wordAt(const char* bytes)
-{
-    uint64_t word;
-    std::memcpy(&word, bytes, sizeof word);
-    if constexpr (std::endian::native == std::endian::big)
-        word = __builtin_bswap64(word);
-    return word;
-}
-
 // For a given state a bijection of the word, and for a given word one of the state: a
 // different word changes the state, and no later step undoes that.
 uint64_t step(uint64_t state, uint64_t word)
@@ -36,7 +27,7 @@ uint64_t step(uint64_t state, uint64_t word)
 void TextDigest::addBlock(const char* block)
 {
     for (size_t lane = 0; lane < lanes_.size(); ++lane)
-        lanes_[lane] = step(lanes_[lane], wordAt(block + 8 * lane));
+        lanes_[lane] = step(lanes_[lane], words::wordAt(block + 8 * lane));
 }
 
 void TextDigest::add(std::string_view bytes)
@@ -67,7 +58,7 @@ uint64_t TextDigest::value() const
     const size_t begunLength = length_ % BlockSize;
     std::memcpy(begun.data(), begunBlock_.data(), begunLength);
     for (size_t at = 0; at < begunLength; at += 8)
-        digest = step(digest, wordAt(begun.data() + at));
+        digest = step(digest, words::wordAt(begun.data() + at));
     digest ^= length_;
     digest = (digest ^ (digest >> 33)) * Prime2;
     digest = (digest ^ (digest >> 29)) * Prime3;
@@ -83,15 +74,43 @@ uint64_t TextDigest::of(std::string_view bytes)
 
 uint64_t TextDigest::ofFileBytes(std::string_view bytes)
 {
+    size_t carriageReturns = 0;
+    return ofFileBytes(bytes, carriageReturns);
+}
+
+uint64_t TextDigest::ofFileBytes(std::string_view bytes, size_t& carriageReturns)
+{
+    // The bytes go a piece at a time into a buffer, each CR that an LF follows left out, and
+    // are digested from there, eight bytes at a step: taken a line at a time, 20 MB of short
+    // lines took about 30 ms to digest, and as much again to count their CRs.
+    constexpr size_t PieceSize = 16 * 1024; // a multiple of eight
+    std::array<char, PieceSize> piece;
     TextDigest digest;
-    constexpr char FileLineBreak[] = {CR, LF};
-    for (size_t lineBreak;
-         (lineBreak = bytes.find(std::string_view(FileLineBreak, 2))) != std::string_view::npos;
-         bytes.remove_prefix(lineBreak + 2)) {
-        digest.add(bytes.substr(0, lineBreak));
-        digest.add(std::string_view(&LF, 1));
+    carriageReturns = 0;
+    size_t at = 0;
+    while (at < bytes.size()) {
+        const size_t end = std::min(bytes.size(), at + PieceSize);
+        char* out = piece.data();
+        for (; at + 8 <= end; at += 8) {
+            uint64_t word = words::wordAt(bytes.data() + at);
+            const uint64_t returns = words::matchingBytes(word, CR);
+            carriageReturns += words::markedBytes(returns);
+            // The byte after each byte of the word: the word moved down by one byte, with the
+            // first byte of the next word, if any, on top.
+            const auto next = static_cast<unsigned char>(at + 8 < bytes.size() ? bytes[at + 8] : 0);
+            const uint64_t after = (word >> 8) | (uint64_t(next) << 56);
+            const size_t kept = words::takeOut(word, returns & words::matchingBytes(after, LF));
+            words::putWord(out, word); // ends by at + 8 within the piece: out never runs ahead
+            out += kept;
+        }
+        for (; at < end; ++at) { // the last bytes of all, fewer than eight
+            const char byte = bytes[at];
+            carriageReturns += byte == CR;
+            *out = byte;
+            out += !(byte == CR && at + 1 < bytes.size() && bytes[at + 1] == LF);
+        }
+        digest.add(std::string_view(piece.data(), size_t(out - piece.data())));
     }
-    digest.add(bytes);
     return digest.value();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -20,6 +21,8 @@ public:
     // The digest of file bytes, whose lines end in CR LF, taken in the form a load gives
     // the lines (LineSplitter): of() of the same text with every CR LF as LF alone.
     static uint64_t ofFileBytes(std::string_view bytes);
+    // The same, also counting the CR bytes of bytes, all of them, in the one pass.
+    static uint64_t ofFileBytes(std::string_view bytes, size_t& carriageReturns);
 
 private:
     static constexpr size_t BlockSize = 32;

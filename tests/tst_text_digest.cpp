@@ -4,6 +4,7 @@
 
 using store::TextDigest;
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -17,6 +18,7 @@ private slots:
     void piecesGiveDigestOfWhole();
     void fileBytesTakenAsLines_data();
     void fileBytesTakenAsLines();
+    void longFileBytesTakenAsLines();
     void tellsApartTextsOneByteApart();
 };
 
@@ -74,6 +76,39 @@ void tst_TextDigest::fileBytesTakenAsLines()
     QFETCH(QByteArray, fileBytes);
     QFETCH(QByteArray, lines);
     QCOMPARE(TextDigest::ofFileBytes(fileBytes.toStdString()), TextDigest::of(lines.toStdString()));
+}
+
+// File bytes are taken eight at a time, through a buffer of 16 KiB: line breaks, lone CRs
+// and CRs before a line break at every place in a word, across words and across the
+// buffer's end, give the digest of the text with each CR LF as LF alone, and their CRs are
+// all counted.
+void tst_TextDigest::longFileBytesTakenAsLines()
+{
+    const std::string endings[] = {"\r\n", "\r", "\r\r\n", "\n", "\r\r", "\n\r"};
+    std::string fileBytes;
+    for (size_t line = 0; fileBytes.size() < 40 * 1024; ++line) {
+        fileBytes.append(line % 11, char('a' + line % 26));
+        fileBytes += endings[line % std::size(endings)];
+    }
+    for (const size_t length : {fileBytes.size(), size_t(16 * 1024), size_t(16 * 1024 + 1),
+                                size_t(16 * 1024 - 1), size_t(32 * 1024 + 5)}) {
+        std::string text = fileBytes.substr(0, length);
+        // A CR just before the buffer's end, its LF just after it.
+        text[16 * 1024 - 1] = '\r';
+        if (text.size() > 16 * 1024)
+            text[16 * 1024] = '\n';
+        std::string lines;
+        for (size_t at = 0; at < text.size(); ++at) {
+            if (!(text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n'))
+                lines += text[at];
+        }
+        size_t carriageReturns = 0;
+        QCOMPARE(TextDigest::ofFileBytes(text, carriageReturns), TextDigest::of(lines));
+        QCOMPARE(carriageReturns, size_t(std::count(text.begin(), text.end(), '\r')));
+        QCOMPARE(TextDigest::ofFileBytes(text), TextDigest::of(lines));
+        // The last byte counts, whatever it is.
+        QCOMPARE(TextDigest::ofFileBytes(text + "\r"), TextDigest::of(lines + "\r"));
+    }
 }
 
 void tst_TextDigest::tellsApartTextsOneByteApart()
