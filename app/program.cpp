@@ -106,8 +106,8 @@ int runProgram(int argc, char** argv)
 {
     // Until the window is up, a termination signal ends the program whatever it waits for.
     WaysOut::endAtOnceUntilArmed();
-    const CommandLineRequest request =
-        readCommandLine(std::span<const char* const>(argv + 1, argc > 0 ? argc - 1 : 0));
+    const CommandLineRequest request = readCommandLine(
+        std::span<const char* const>(argv + 1, argc > 0 ? std::size_t(argc - 1) : 0));
     if (!request.startProgram) {
         std::fputs(request.output.c_str(), stdout);
         std::fputs(request.errors.c_str(), stderr);

@@ -31,10 +31,10 @@ void Canvas::fill(QRect rect, const Ramp& ramp)
 void drawArt(Canvas& canvas, QPoint topLeft, std::span<const std::string_view> rows,
              const Ramp& ink)
 {
-    for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
-        for (int column = 0; column < static_cast<int>(rows[row].size()); ++column) {
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        for (std::size_t column = 0; column < rows[row].size(); ++column) {
             if (rows[row][column] == '#')
-                canvas.fill(QRect(topLeft + QPoint(column, row), QSize(1, 1)), ink);
+                canvas.fill(QRect(topLeft + QPoint(int(column), int(row)), QSize(1, 1)), ink);
         }
     }
 }

@@ -76,7 +76,7 @@ void addSheet(std::vector<Shape>& shapes, const Layout& layout)
     const int left = layout.sheet.left() + layout.lineInset;
     const int longest = layout.sheet.right() + 1 - layout.lineInset - left;
     for (int line = 0; line < layout.lineCount; ++line) {
-        const double part = LineLengths[line % LineLengths.size()];
+        const double part = LineLengths[std::size_t(line) % LineLengths.size()];
         const int length = std::max(1, static_cast<int>(std::lround(longest * part)));
         const QRectF rule(left, layout.lineTop + line * layout.linePitch, length,
                           layout.lineThickness);

@@ -35,7 +35,7 @@ std::array<std::string_view, FontHeight> glyph(char letter)
         start = FontSheet[0].find(' ', start) + 1;
     const std::size_t width = FontSheet[0].find(' ', start) - start;
     std::array<std::string_view, FontHeight> rows;
-    for (int row = 0; row < FontHeight; ++row)
+    for (std::size_t row = 0; row < rows.size(); ++row)
         rows[row] = FontSheet[row].substr(start, width);
     return rows;
 }

@@ -71,7 +71,7 @@ CodePage::CodePage(int number)
     iconv_t converter = iconv_open("UTF-16LE", name.c_str());
     if (converter == iconv_t(-1))
         throw std::runtime_error("No converter for code page " + std::to_string(number));
-    for (int byte = 0; byte < 256; ++byte) {
+    for (std::size_t byte = 0; byte < toUnicode_.size(); ++byte) {
         bool defined = false;
         char16_t character = convertByte(converter, static_cast<unsigned char>(byte), &defined);
         // An undefined byte, or one that repeats another byte's character, keeps its own

@@ -50,7 +50,8 @@ inline QByteArray loadSheet(const QString& path)
 
 inline void saveSheet(const QString& path, const QByteArray& sheet)
 {
-    store::SaveNotes(path.toStdString(), std::string_view(sheet.constData(), sheet.size()));
+    store::SaveNotes(path.toStdString(),
+                     std::string_view(sheet.constData(), std::size_t(sheet.size())));
 }
 
 // The message of the NotesError that action throws, or "<no error>".

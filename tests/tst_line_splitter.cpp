@@ -76,7 +76,7 @@ void tst_LineSplitter::splitsLines()
     const std::string text = bytes.toStdString();
     // Every chunk size must give the same lines: a CR LF may be cut between two reads, and
     // a chunk may end inside a word of eight bytes.
-    for (size_t chunkSize : {0, 1, 2, 3, 7, 9}) {
+    for (const size_t chunkSize : std::initializer_list<size_t>{0, 1, 2, 3, 7, 9}) {
         const Split split = splitLines(text, chunkSize);
         QCOMPARE(split.lines, lines);
         QCOMPARE(split.lineCount, size_t(lines.count('\n')));

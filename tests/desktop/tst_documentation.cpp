@@ -47,7 +47,7 @@ QSet<QString> optionsIn(const QString& text)
 // A display number no X server on this machine has taken.
 QString deadDisplay()
 {
-    for (int number = 4000 + QCoreApplication::applicationPid() % 1000;; ++number) {
+    for (int number = 4000 + int(QCoreApplication::applicationPid() % 1000);; ++number) {
         const QString name = QString::number(number);
         if (!QFile::exists("/tmp/.X11-unix/X" + name) && !QFile::exists("/tmp/.X" + name + "-lock"))
             return ':' + name;
