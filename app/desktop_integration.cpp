@@ -1,5 +1,7 @@
 #include "app/desktop_integration.h"
 
+#include "window/pictures.h"
+
 #include <QGuiApplication>
 #include <QIcon>
 
@@ -60,6 +62,8 @@ void integrateWithDesktop()
 {
     QGuiApplication::setDesktopFileName(DesktopEntryName);
     // Every window of the program, its message boxes included, shows the note window's own
-    // icon rather than the toolkit's generic one.
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    // icon rather than the toolkit's generic one. Decoded as the window's pictures are, as a
+    // PNG by name: an icon made from the file's name first asks every image plugin whether
+    // it reads the file, which cost more than all the window's pictures together.
+    QGuiApplication::setWindowIcon(QIcon(loadWindowIcon()));
 }

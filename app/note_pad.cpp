@@ -4,8 +4,9 @@
 #include "window/handler_guard.h"
 
 NotePad::NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
-                 const store::CodePage& codePage, NotesShell::EndProcess endProcess)
-    : shell_(clock, endProcess)
+                 const store::CodePage& codePage, NotesShell::EndProcess endProcess,
+                 NotesShell::ReadNotes readNotes)
+    : shell_(clock, endProcess, std::move(readNotes))
     , form_(state, shell_, clock, codePage)
     , session_(application)
     , waysOut_(application, session_, form_, shell_, std::move(endProcess))

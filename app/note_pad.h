@@ -22,8 +22,10 @@ class NotePad {
 public:
     // state: the window's state, zeroed, which the window's handlers share for as long as
     // the note pad lives.
+    // readNotes: the notes file read ahead (see NotesShell), or none.
     NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
-            const store::CodePage& codePage, NotesShell::EndProcess endProcess);
+            const store::CodePage& codePage, NotesShell::EndProcess endProcess,
+            NotesShell::ReadNotes readNotes = {});
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
     // from then on every way out saves what changed (see WaysOut::arm). The event loop must

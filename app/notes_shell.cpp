@@ -5,15 +5,17 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 // How long after the last edit, and after the first edit not yet in the journal, the edits go
 // to the journal: a pause in typing, and typing that goes on.
 constexpr int TypingPauseMsecs = 1000;
 constexpr int LongestUnjournalledMsecs = 5000;
 
-NotesShell::NotesShell(const Clock& clock, EndProcess endProcess)
+NotesShell::NotesShell(const Clock& clock, EndProcess endProcess, ReadNotes readNotes)
     : clock_(clock)
     , endProcess_(std::move(endProcess))
+    , readNotes_(std::move(readNotes))
 {
     typingPaused_.setSingleShot(true);
     typingPaused_.setInterval(TypingPauseMsecs);
@@ -27,7 +29,10 @@ void NotesShell::LoadNotes(std::string& lines)
 {
     const size_t start = lines.size();
     try {
-        notes_.load(lines);
+        if (readNotes_)
+            notes_.load(lines, std::exchange(readNotes_, {})());
+        else
+            notes_.load(lines);
     } catch (...) {
         notes_.recoverJournals(lines, start, clock_.now());
         throw;

@@ -20,8 +20,12 @@ public:
     // Ends the process at once with the given status; replaced in tests.
     using EndProcess = std::function<void(int status)>;
 
+    // The notes file as read ahead of the load (NotesReadAhead::take); none reads it in the
+    // load itself.
+    using ReadNotes = std::function<store::NotesRead()>;
+
     // clock names the copies the saves keep in the state folder.
-    NotesShell(const Clock& clock, EndProcess endProcess);
+    NotesShell(const Clock& clock, EndProcess endProcess, ReadNotes readNotes = {});
 
     // Loads the notes, then restores the notes of a window on them that did not end by a way
     // out (see NotesFile::recoverJournals).
@@ -63,6 +67,7 @@ public:
 private:
     const Clock& clock_;
     EndProcess endProcess_;
+    ReadNotes readNotes_;
     store::NotesFile notes_;
     std::vector<store::TextEdit> unjournalled_;
     QTimer typingPaused_;        // a second after the last edit

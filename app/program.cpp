@@ -4,6 +4,7 @@
 #include "app/desktop_integration.h"
 #include "app/font_preload.h"
 #include "app/note_pad.h"
+#include "app/notes_read_ahead.h"
 #include "app/platform_start.h"
 #include "app/session_restart.h"
 #include "app/tapplication.h"
@@ -28,6 +29,8 @@ namespace {
 
 int runNotePad(int argc, char** argv)
 {
+    // First, so that the notes are read while the toolkit starts and the window is made.
+    NotesReadAhead notesRead;
     startLoadingFontConfiguration();
     PlatformStart platformStart;
     TApplication application(argc, argv);
@@ -38,8 +41,9 @@ int runNotePad(int argc, char** argv)
     const SystemClock clock;
     NoteWindowState state;
     // The close button ends the process at once: nothing of the window needs tearing down.
-    NotePad notePad(application, state, clock, store::CodePage::system(),
-                    [](int status) { std::_Exit(status); });
+    NotePad notePad(
+        application, state, clock, store::CodePage::system(),
+        [](int status) { std::_Exit(status); }, [&notesRead] { return notesRead.take(); });
     notePad.start();
     application.exec();
     // Only the window manager's close gets here; every other way out ends in the note pad.

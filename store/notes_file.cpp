@@ -9,6 +9,7 @@
 #include "store/posix_names.h"
 #include "store/save_notes.h"
 #include "store/save_record.h"
+#include "store/state_folder.h"
 #include "store/text_digest.h"
 
 #include <exception>
@@ -22,23 +23,40 @@ NotesFile::NotesFile(std::string fileName)
 {
 }
 
-void NotesFile::load(std::string& lines)
+NotesRead readNotes(const std::string& fileName, const std::string& stateFolder)
 {
-    const size_t start = lines.size();
-    LoadReport report;
-    std::exception_ptr failure;
+    NotesRead read;
     try {
         // A link that no save would follow is not loaded either.
-        unfinishedSaves_ = SaveRecord::findUnfinished(followLinks(fileName_));
-        for (const SaveRecord::Unfinished& save : unfinishedSaves_)
-            unfinished_.push_back(save.copy.empty() ? copyGoneMessage(fileName_, save.copyName)
-                                                    : unfinishedSaveMessage(fileName_, save.copy));
-        LoadNotes(fileName_, lines, &report);
+        read.unfinishedSaves = SaveRecord::findUnfinished(followLinks(fileName), stateFolder);
+        LoadNotes(fileName, read.lines, &read.report);
     } catch (...) {
-        failure = std::current_exception();
+        read.failure = std::current_exception();
     }
     // After a failure, of the lines read before it: the sheet shows them.
-    digest_ = TextDigest::of(std::string_view(lines).substr(start));
+    read.digest = TextDigest::of(read.lines);
+    return read;
+}
+
+void NotesFile::load(std::string& lines)
+{
+    load(lines, readNotes(fileName_, StateFolder::path()));
+}
+
+void NotesFile::load(std::string& lines, NotesRead&& read)
+{
+    const size_t start = lines.size();
+    if (start == 0)
+        lines = std::move(read.lines);
+    else
+        lines.append(read.lines);
+    const LoadReport& report = read.report;
+    const std::exception_ptr failure = read.failure;
+    unfinishedSaves_ = std::move(read.unfinishedSaves);
+    for (const SaveRecord::Unfinished& save : unfinishedSaves_)
+        unfinished_.push_back(save.copy.empty() ? copyGoneMessage(fileName_, save.copyName)
+                                                : unfinishedSaveMessage(fileName_, save.copy));
+    digest_ = read.digest;
     stamp_ = report.stamp;
     holdsWholeFile_ = !failure && !report.textAfterEnd;
     base_ = {.digest = digest_, .length = lines.size() - start, .stamp = stamp_};

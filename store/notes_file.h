@@ -2,10 +2,12 @@
 
 #include "store/file_stamp.h"
 #include "store/journal.h"
+#include "store/load_notes.h"
 #include "store/save_record.h"
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +17,26 @@ namespace store {
 
 // The notes file, relative to the working folder at the moment of each operation.
 inline constexpr char NoteFileName[] = "Mernot.dat";
+
+// What a load takes from the file itself, and nothing else: the records of the saves of it
+// that were cut short, then its lines, each followed by LF alone, and their digest. The rest
+// of the load (NotesFile::load) works from it. Read apart so that the reading, the largest
+// part of a start with large notes, can go on elsewhere while the window is being made.
+struct NotesRead {
+    std::string lines;
+    uint64_t digest = 0;
+    LoadReport report;
+    std::vector<SaveRecord::Unfinished> unfinishedSaves;
+    // What LoadNotes or the search for the records threw; lines then hold the whole lines
+    // read before it.
+    std::exception_ptr failure;
+};
+
+// Reads the notes file fileName, relative to the working folder, as NotesFile::load does,
+// with stateFolder the state folder's path (StateFolder::path(), empty for none): given, so
+// that the read needs nothing of the process's environment, which others may change
+// meanwhile. Throws nothing.
+NotesRead readNotes(const std::string& fileName, const std::string& stateFolder);
 
 // One notes file as a window sees it: what was loaded from it or last saved to it, and so
 // what a save may not destroy. Loads and saves through LoadNotes and SaveNotes, and
@@ -30,6 +52,9 @@ public:
     // finds the records of saves of this file that were cut short (see SaveRecord):
     // unfinishedSaveMessages() then tells of them, until dismissUnfinishedSaves().
     void load(std::string& lines);
+    // The same with the file already read (readNotes of this file, in the same working
+    // folder, and nothing done to it since but reading).
+    void load(std::string& lines, NotesRead&& read);
 
     // For the user, once: each save of this file that was cut short before this load, and
     // where the notes from before it are. Empty when there was none.

@@ -147,7 +147,12 @@ void SaveRecord::remove()
 
 std::vector<SaveRecord::Unfinished> SaveRecord::findUnfinished(const std::string& target)
 {
-    const std::string stateFolder = StateFolder::path();
+    return findUnfinished(target, StateFolder::path());
+}
+
+std::vector<SaveRecord::Unfinished> SaveRecord::findUnfinished(const std::string& target,
+                                                               const std::string& stateFolder)
+{
     std::vector<Unfinished> found;
     for (const std::string& path :
          {besidePathOf(target), stateFolder.empty() ? "" : statePathOf(target, stateFolder)}) {

@@ -42,6 +42,9 @@ public:
     // where it is this user's, with one link. What is passed over for its owner or links is
     // said on standard error. The records stay until dismiss().
     static std::vector<Unfinished> findUnfinished(const std::string& target);
+    // The same with the state folder's path given (StateFolder::path(), empty for none).
+    static std::vector<Unfinished> findUnfinished(const std::string& target,
+                                                  const std::string& stateFolder);
 
     // Removes the record of unfinished, once the user was told of it, if it is still the
     // file found: from then on the copy is an ordinary copy.

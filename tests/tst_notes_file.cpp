@@ -2,6 +2,7 @@
 #include "store/notes_error.h"
 #include "store/notes_file.h"
 #include "store/save_notes.h"
+#include "store/state_folder.h"
 #include "tests/notes_file_support.h"
 
 #include <QDir>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -60,6 +62,8 @@ private slots:
     void loadsVeryLongLine();
     void loadFailures_data();
     void loadFailures();
+    void readAheadLoadsAsTheLoad_data();
+    void readAheadLoadsAsTheLoad();
     void readErrorMessages_data();
     void readErrorMessages();
     void createErrorMessageNamesAbsolutePath();
@@ -165,6 +169,58 @@ void tst_NotesFile::loadFailures()
     };
     QCOMPARE(errorOf(load), message);
     QCOMPARE(lines, std::string());
+}
+
+void tst_NotesFile::readAheadLoadsAsTheLoad_data()
+{
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("before"); // what the lines hold before the load
+
+    QTest::newRow("lines") << true << QByteArray("a\r\nb") << QByteArray();
+    QTest::newRow("lines after others") << true << QByteArray("a\r\nb") << QByteArray("x\n");
+    QTest::newRow("text after ctrl-z") << true
+                                       << QByteArray("a\r\n\x1a"
+                                                     "b\r\n")
+                                       << QByteArray();
+    QTest::newRow("missing file") << false << QByteArray() << QByteArray();
+    QTest::newRow("missing file after others") << false << QByteArray() << QByteArray("x\n");
+}
+
+// The program reads the notes on a thread of its own while the window is made, and loads
+// from what it read: the lines, the error and what a save then knows of the file are those of
+// a load that reads the file itself.
+void tst_NotesFile::readAheadLoadsAsTheLoad()
+{
+    QFETCH(bool, exists);
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, before);
+    if (exists)
+        writeBytes(notesPath(), file);
+    QVERIFY(QDir::setCurrent(dir_->path()));
+
+    store::NotesFile direct;
+    std::string directLines = before.toStdString();
+    const QString directError = errorOf([&] { direct.load(directLines); });
+
+    store::NotesRead read;
+    std::thread reader([&read, folder = store::StateFolder::path()] {
+        read = store::readNotes(store::NoteFileName, folder);
+    });
+    reader.join();
+    store::NotesFile ahead;
+    std::string aheadLines = before.toStdString();
+    const QString aheadError = errorOf([&] { ahead.load(aheadLines, std::move(read)); });
+
+    QCOMPARE(aheadError, directError);
+    QCOMPARE(aheadLines, directLines);
+    QCOMPARE(exists, directError == "<no error>");
+    const std::string shown = QByteArray::fromStdString(directLines.substr(before.size()))
+                                  .replace('\n', "\r\n")
+                                  .toStdString();
+    QVERIFY(direct.holds(shown));
+    QVERIFY(ahead.holds(shown));
+    QCOMPARE(ahead.unfinishedSaveMessages(), direct.unfinishedSaveMessages());
 }
 
 void tst_NotesFile::readErrorMessages_data()
