@@ -215,9 +215,10 @@ void tst_NotesFile::readAheadLoadsAsTheLoad()
     QCOMPARE(aheadError, directError);
     QCOMPARE(aheadLines, directLines);
     QCOMPARE(exists, directError == "<no error>");
-    const std::string shown = QByteArray::fromStdString(directLines.substr(before.size()))
-                                  .replace('\n', "\r\n")
-                                  .toStdString();
+    const std::string shown =
+        QByteArray::fromStdString(directLines.substr(std::size_t(before.size())))
+            .replace('\n', "\r\n")
+            .toStdString();
     QVERIFY(direct.holds(shown));
     QVERIFY(ahead.holds(shown));
     QCOMPARE(ahead.unfinishedSaveMessages(), direct.unfinishedSaveMessages());
