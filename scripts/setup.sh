@@ -3,7 +3,7 @@
 
 # Packages the program needs to build and run.
 MERNOT_BUILD_PACKAGES=(cmake g++ make qt6-base-dev libgl-dev libfontconfig-dev libxcb1-dev
-                       libice-dev fonts-dejavu-core)
+                       libice-dev libxxhash-dev fonts-dejavu-core)
 # Packages only the tests need: an X server, input driving and the clipboard, a window
 # manager, Xlib and the session management library for the tests' own X clients, sanitizer
 # and fuzzer runtimes, the C++ formatter, ACL and system-call tools, the Debian packaging

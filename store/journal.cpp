@@ -20,7 +20,11 @@ namespace {
 //   batch:  payload length, payload digest, payload
 //   payload: edits, each as its position, removed count, inserted length and inserted bytes
 // Numbers are 64-bit in the machine's own byte order: the journal never leaves the machine.
-constexpr std::string_view Magic = "MERNOT JOURNAL 1";
+// Digests are TextDigest's; a journal that starts with FormerMagic instead was written by a
+// version before it, and its digests are formerDigestOf's.
+constexpr std::string_view Magic = "MERNOT JOURNAL 2";
+constexpr std::string_view FormerMagic = "MERNOT JOURNAL 1";
+static_assert(FormerMagic.size() == Magic.size());
 constexpr size_t HeaderSize = Magic.size() + 4 * 8;
 constexpr uint64_t NoCopy = ~uint64_t(0);
 constexpr int MostJournals = 9;
@@ -28,6 +32,13 @@ constexpr int MostJournals = 9;
 // edits of a long session and some more.
 constexpr size_t MostJournalBytes = size_t(1) << 30;
 constexpr size_t CopyChunk = 256 * 1024;
+
+using DigestOf = uint64_t (*)(std::string_view);
+
+DigestOf digestFor(bool former)
+{
+    return former ? formerDigestOf : TextDigest::of;
+}
 
 void putNumber(std::string& out, uint64_t number)
 {
@@ -129,7 +140,7 @@ private:
 
 // The batches of a journal, from reader on, applied to text; stops at the first batch that is
 // not whole, as a crash leaves the last. The size of the journal up to there.
-size_t applyBatches(Reader& reader, GapText& text)
+size_t applyBatches(Reader& reader, DigestOf digestOf, GapText& text)
 {
     size_t whole = reader.position();
     for (;;) {
@@ -137,7 +148,7 @@ size_t applyBatches(Reader& reader, GapText& text)
         uint64_t digest = 0;
         std::string_view payload;
         if (!reader.number(length) || !reader.number(digest) || !reader.take(length, payload) ||
-            TextDigest::of(payload) != digest)
+            digestOf(payload) != digest)
             return whole;
         Reader edits(payload);
         std::vector<TextEdit> batch;
@@ -161,7 +172,8 @@ size_t applyBatches(Reader& reader, GapText& text)
 
 // The base's text rebuilt from the journal's copy of the notes file: its lines as a load
 // gives them, as far as the base went; empty and false when the copy is not the base.
-bool rebuildBase(std::string_view copy, uint64_t digest, uint64_t length, std::string& base)
+bool rebuildBase(std::string_view copy, DigestOf digestOf, uint64_t digest, uint64_t length,
+                 std::string& base)
 {
     LineSplitter splitter(base);
     splitter.feed(copy);
@@ -169,7 +181,7 @@ bool rebuildBase(std::string_view copy, uint64_t digest, uint64_t length, std::s
     if (base.size() < length)
         return false;
     base.resize(size_t(length));
-    return TextDigest::of(base) == digest;
+    return digestOf(base) == digest;
 }
 
 // Reads a journal left behind and what its notes were: the base (the loaded text when it
@@ -186,21 +198,26 @@ bool readJournal(std::string_view bytes, std::string_view loaded, uint64_t loade
     uint64_t headerDigest = 0;
     std::string_view copy;
     uint64_t copyDigest = 0;
-    if (!reader.take(Magic.size(), magic) || magic != Magic || !reader.number(digest) ||
-        !reader.number(length) || !reader.number(copyLength) || !reader.number(headerDigest) ||
-        TextDigest::of(bytes.substr(0, HeaderSize - 8)) != headerDigest)
+    if (!reader.take(Magic.size(), magic) || (magic != Magic && magic != FormerMagic))
+        return false;
+    left.formerDigest = magic == FormerMagic;
+    const DigestOf digestOf = digestFor(left.formerDigest);
+    if (!reader.number(digest) || !reader.number(length) || !reader.number(copyLength) ||
+        !reader.number(headerDigest) || digestOf(bytes.substr(0, HeaderSize - 8)) != headerDigest)
         return false;
     const bool copied = copyLength != NoCopy && reader.take(copyLength, copy) &&
-                        reader.number(copyDigest) && TextDigest::of(copy) == copyDigest;
+                        reader.number(copyDigest) && digestOf(copy) == copyDigest;
     if (copyLength != NoCopy && !copied)
         return false;
-    left.matchesLoad = digest == loadedDigest && length == loaded.size();
+    left.matchesLoad = length == loaded.size() &&
+                       digest == (left.formerDigest ? formerDigestOf(loaded) : loadedDigest);
     std::string base;
     if (left.matchesLoad)
         base = loaded;
-    left.rebuilt = left.matchesLoad || (copied && rebuildBase(copy, digest, length, base));
+    left.rebuilt =
+        left.matchesLoad || (copied && rebuildBase(copy, digestOf, digest, length, base));
     GapText text(left.rebuilt ? std::move(base) : std::string());
-    whole = off_t(applyBatches(reader, text));
+    whole = off_t(applyBatches(reader, digestOf, text));
     if (left.rebuilt)
         left.text = text.take();
     return true;
@@ -288,6 +305,7 @@ void Journal::adopt(LeftJournal&& left, const JournalBase& base)
     base_ = base;
     path_ = std::move(left.path);
     fd_ = std::move(left.fd);
+    formerDigest_ = left.formerDigest;
     struct stat info;
     size_ = posix::statOf(fd_.get(), info) ? info.st_size : 0;
 }
@@ -349,6 +367,7 @@ bool Journal::create()
             posix::truncate(fd_.get(), at);
         }
     }
+    formerDigest_ = false;
     std::string header(Magic);
     putNumber(header, base_.digest);
     putNumber(header, base_.length);
@@ -382,7 +401,7 @@ bool Journal::append(std::span<const TextEdit> edits)
     }
     std::string batch;
     putNumber(batch, payload.size());
-    putNumber(batch, TextDigest::of(payload));
+    putNumber(batch, digestFor(formerDigest_)(payload));
     batch.append(payload);
     if (!posix::writeAllAt(fd_.get(), batch, size_) || !posix::syncData(fd_.get())) {
         // Nothing half written may stay before the next batch.

@@ -53,6 +53,8 @@ struct LeftJournal {
     std::string text;
     bool rebuilt = false; // text holds the notes; false only for a journal that does not match
     posix::UniqueFd fd;   // open and locked, so that no other start takes it meanwhile
+    // Written by a version whose digest was formerDigestOf; the batches added to it keep that.
+    bool formerDigest = false;
 };
 
 // The recovery journal of one notes file: what is typed reaches the disk without the user
@@ -107,7 +109,8 @@ private:
     JournalBase base_;
     std::string path_;
     posix::UniqueFd fd_;
-    off_t size_ = 0; // what is whole in the file
+    off_t size_ = 0;            // what is whole in the file
+    bool formerDigest_ = false; // the file's digests are formerDigestOf's (LeftJournal)
 };
 
 } // namespace store

@@ -61,7 +61,7 @@ std::string hashOf(const std::string& path)
 {
     char hex[17];
     std::snprintf(hex, sizeof hex, "%016llx",
-                  static_cast<unsigned long long>(TextDigest::of(path)));
+                  static_cast<unsigned long long>(formerDigestOf(path)));
     return hex;
 }
 

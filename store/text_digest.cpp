@@ -3,14 +3,19 @@
 #include "store/byte_words.h"
 #include "store/text_format.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <new>
 
 namespace store {
 
 namespace {
 
+// The former digest's constants and step.
 constexpr uint64_t Prime1 = 0x9e3779b185ebca87;
 constexpr uint64_t Prime2 = 0xc2b2ae3d27d4eb4f;
 constexpr uint64_t Prime3 = 0x165667b19e3779f9;
@@ -24,52 +29,34 @@ uint64_t step(uint64_t state, uint64_t word)
 
 } // namespace
 
-void TextDigest::addBlock(const char* block)
+TextDigest::TextDigest()
+    : state_(XXH3_createState())
 {
-    for (size_t lane = 0; lane < lanes_.size(); ++lane)
-        lanes_[lane] = step(lanes_[lane], words::wordAt(block + 8 * lane));
+    if (!state_)
+        throw std::bad_alloc();
+    XXH3_64bits_reset(state_.get());
+}
+
+TextDigest::~TextDigest() = default;
+
+void TextDigest::FreeState::operator()(XXH3_state_s* state) const
+{
+    XXH3_freeState(state);
 }
 
 void TextDigest::add(std::string_view bytes)
 {
-    const size_t begun = length_ % BlockSize;
-    length_ += bytes.size();
-    if (begun > 0) {
-        const size_t taken = std::min(BlockSize - begun, bytes.size());
-        std::memcpy(begunBlock_.data() + begun, bytes.data(), taken);
-        bytes.remove_prefix(taken);
-        if (begun + taken < BlockSize)
-            return;
-        addBlock(begunBlock_.data());
-    }
-    for (; bytes.size() >= BlockSize; bytes.remove_prefix(BlockSize))
-        addBlock(bytes.data());
-    std::memcpy(begunBlock_.data(), bytes.data(), bytes.size());
+    XXH3_64bits_update(state_.get(), bytes.data(), bytes.size());
 }
 
 uint64_t TextDigest::value() const
 {
-    // The lanes joined: a sum that any one lane alone changes. Then the begun block a word
-    // at a time, zeros after its last byte, and the length, which tells those zeros from
-    // bytes of value zero; last, each bit made to reach every bit of the result.
-    uint64_t digest = std::rotl(lanes_[0], 1) + std::rotl(lanes_[1], 7) + std::rotl(lanes_[2], 12) +
-                      std::rotl(lanes_[3], 18);
-    std::array<char, BlockSize> begun{};
-    const size_t begunLength = length_ % BlockSize;
-    std::memcpy(begun.data(), begunBlock_.data(), begunLength);
-    for (size_t at = 0; at < begunLength; at += 8)
-        digest = step(digest, words::wordAt(begun.data() + at));
-    digest ^= length_;
-    digest = (digest ^ (digest >> 33)) * Prime2;
-    digest = (digest ^ (digest >> 29)) * Prime3;
-    return digest ^ (digest >> 32);
+    return XXH3_64bits_digest(state_.get());
 }
 
 uint64_t TextDigest::of(std::string_view bytes)
 {
-    TextDigest digest;
-    digest.add(bytes);
-    return digest.value();
+    return XXH3_64bits(bytes.data(), bytes.size());
 }
 
 uint64_t TextDigest::ofFileBytes(std::string_view bytes)
@@ -80,8 +67,8 @@ uint64_t TextDigest::ofFileBytes(std::string_view bytes)
 
 uint64_t TextDigest::ofFileBytes(std::string_view bytes, size_t& carriageReturns)
 {
-    // The bytes go a piece at a time into a buffer, each CR that an LF follows left out, and
-    // are digested from there, eight bytes at a step: taken a line at a time, 20 MB of short
+    // The bytes go a piece at a time into a buffer, eight at a step, each CR that an LF
+    // follows left out, and are digested from there: fed a line at a time, 20 MB of short
     // lines took about 30 ms to digest, and as much again to count their CRs.
     constexpr size_t PieceSize = 16 * 1024; // a multiple of eight
     std::array<char, PieceSize> piece;
@@ -112,6 +99,30 @@ uint64_t TextDigest::ofFileBytes(std::string_view bytes, size_t& carriageReturns
         digest.add(std::string_view(piece.data(), size_t(out - piece.data())));
     }
     return digest.value();
+}
+
+uint64_t formerDigestOf(std::string_view bytes)
+{
+    // Four lanes take 32 bytes at a step, as four words of eight; then the lanes are joined,
+    // the last bytes go in a word at a time, zeros after the last, and the length, which
+    // tells those zeros from bytes of value zero; last, each bit is made to reach every bit.
+    constexpr size_t BlockSize = 32;
+    std::array<uint64_t, 4> lanes{1, 2, 3, 4};
+    size_t at = 0;
+    for (; bytes.size() - at >= BlockSize; at += BlockSize) {
+        for (size_t lane = 0; lane < lanes.size(); ++lane)
+            lanes[lane] = step(lanes[lane], words::wordAt(bytes.data() + at + 8 * lane));
+    }
+    uint64_t digest = std::rotl(lanes[0], 1) + std::rotl(lanes[1], 7) + std::rotl(lanes[2], 12) +
+                      std::rotl(lanes[3], 18);
+    std::array<char, BlockSize> last{};
+    std::memcpy(last.data(), bytes.data() + at, bytes.size() - at);
+    for (size_t word = 0; word < bytes.size() - at; word += 8)
+        digest = step(digest, words::wordAt(last.data() + word));
+    digest ^= bytes.size();
+    digest = (digest ^ (digest >> 33)) * Prime2;
+    digest = (digest ^ (digest >> 29)) * Prime3;
+    return digest ^ (digest >> 32);
 }
 
 } // namespace store

@@ -1,19 +1,23 @@
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
+
+struct XXH3_state_s;
 
 namespace store {
 
-// A 64-bit digest of text, fed piece by piece: pieces fed one after another give the digest
-// of their concatenation. It takes 32 bytes at a step, as four words of eight on four
-// independent lanes, so a whole load of notes is digested in a few milliseconds; and each
-// step is one-to-one in the word it takes: two texts of one length that differ within a
-// single word of eight never share a digest.
+// The 64-bit XXH3 digest of text (libxxhash), fed piece by piece: pieces fed one after
+// another give the digest of their concatenation.
 class TextDigest {
 public:
+    TextDigest();
+    ~TextDigest();
+    TextDigest(const TextDigest&) = delete;
+    TextDigest& operator=(const TextDigest&) = delete;
+
     void add(std::string_view bytes);
     uint64_t value() const;
 
@@ -25,13 +29,15 @@ public:
     static uint64_t ofFileBytes(std::string_view bytes, size_t& carriageReturns);
 
 private:
-    static constexpr size_t BlockSize = 32;
-
-    void addBlock(const char* block);
-
-    std::array<uint64_t, 4> lanes_{1, 2, 3, 4};
-    uint64_t length_ = 0;
-    std::array<char, BlockSize> begunBlock_{}; // the bytes after the last whole block
+    struct FreeState {
+        void operator()(XXH3_state_s* state) const;
+    };
+    std::unique_ptr<XXH3_state_s, FreeState> state_;
 };
+
+// The digest that versions before XXH3 took. Journals they left behind carry it, so they are
+// read with it; and the state folder's names for long paths keep it, since a name that
+// changed would hide the journals and records left under the old one.
+uint64_t formerDigestOf(std::string_view bytes);
 
 } // namespace store

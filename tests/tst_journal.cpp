@@ -1,6 +1,7 @@
 #include "store/journal.h"
 #include "store/load_notes.h"
 #include "store/notes_file.h"
+#include "store/state_folder.h"
 #include "store/text_digest.h"
 #include "tests/notes_file_support.h"
 
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <bit>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +63,9 @@ private slots:
     void batchCutShortIsLeftOut_data();
     void batchCutShortIsLeftOut();
     void changedFileIsRebuiltFromTheCopy();
+    void formerVersionsJournalIsRead_data();
+    void formerVersionsJournalIsRead();
+    void longPathKeepsItsFormerName();
     void heldOrForeignJournalsAreLeftAlone();
     void restartAndRemoveLeaveNothing();
     void notesFileRestoresAndKeeps();
@@ -246,6 +252,79 @@ void tst_Journal::changedFileIsRebuiltFromTheCopy()
     QCOMPARE(unrebuilt.size(), size_t(1));
     QVERIFY(unrebuilt[0].readable);
     QVERIFY(!unrebuilt[0].rebuilt);
+}
+
+void tst_Journal::formerVersionsJournalIsRead_data()
+{
+    QTest::addColumn<QByteArray>("notes"); // the notes file at the next start
+    QTest::addColumn<bool>("matchesLoad");
+
+    QTest::newRow("file as the journal began")
+        << QByteArray("first line\r\nsecond line\r\n") << true;
+    QTest::newRow("file changed since") << QByteArray("someone else's\r\n") << false;
+}
+
+// A journal that a version before the present digest left, killed while "typed " went in
+// before "first line\r\nsecond line\r\n" and "second" became "2nd": upgraded in between, the
+// next start still finds what was typed, and carries the journal on in its own digest.
+void tst_Journal::formerVersionsJournalIsRead()
+{
+    QFETCH(QByteArray, notes);
+    QFETCH(bool, matchesLoad);
+    if constexpr (std::endian::native != std::endian::little)
+        QSKIP("the journal was written on a little-endian machine");
+    static const char former[] = "MERNOT JOURNAL 1"
+                                 "\x5d\x75\x7f\x87\x9b\xa3\x8a\x46\x17\x00\x00\x00\x00\x00\x00\x00"
+                                 "\x19\x00\x00\x00\x00\x00\x00\x00\xd3\xb8\xa3\xa6\x61\xac\x48\x0c"
+                                 "first line\r\nsecond line\r\n"
+                                 "\x28\xe8\xd3\xc6\xa0\x2c\x50\x3b"
+                                 "\x1e\x00\x00\x00\x00\x00\x00\x00\xa5\xaa\xf5\xaf\x3a\xfd\xe7\x24"
+                                 "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                                 "\x06\x00\x00\x00\x00\x00\x00\x00typed "
+                                 "\x1b\x00\x00\x00\x00\x00\x00\x00\xaa\xa5\xc3\x9c\x72\xc3\x8f\xf2"
+                                 "\x11\x00\x00\x00\x00\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00"
+                                 "\x03\x00\x00\x00\x00\x00\x00\x00"
+                                 "2nd";
+    writeBytes(notesPath(), notes);
+    const std::string folder = store::StateFolder::prepare();
+    QVERIFY(!folder.empty());
+    const std::string journalPath =
+        folder + "/" + store::StateFolder::nameFor(notesPath().toStdString(), ".journal");
+    writeBytes(QString::fromStdString(journalPath), QByteArray(former, sizeof former - 1));
+
+    const Loaded loaded = loadFile(notesPath());
+    std::vector<store::LeftJournal> left =
+        store::Journal::findLeft(notesPath().toStdString(), loaded.lines, loaded.base.digest);
+    QCOMPARE(left.size(), size_t(1));
+    QVERIFY(left[0].readable);
+    QCOMPARE(left[0].matchesLoad, matchesLoad);
+    QVERIFY(left[0].rebuilt);
+    QCOMPARE(QByteArray::fromStdString(left[0].text), "typed first line\n2nd line\n");
+    if (!matchesLoad)
+        return;
+    {
+        store::Journal carried(notesPath().toStdString());
+        carried.adopt(std::move(left[0]), loaded.base);
+        QVERIFY(carried.append(std::vector<TextEdit>{{26, 0, "more"}}));
+    }
+    left = store::Journal::findLeft(notesPath().toStdString(), loaded.lines, loaded.base.digest);
+    QCOMPARE(left.size(), size_t(1));
+    QCOMPARE(QByteArray::fromStdString(left[0].text), "typed first line\n2nd line\nmore");
+}
+
+// A path too long for one name gets a hash in its journal's name, which must stay the one
+// earlier versions gave: their journals are found by it.
+void tst_Journal::longPathKeepsItsFormerName()
+{
+    std::string path = "/home/user";
+    for (int folder = 0; folder < 30; ++folder)
+        path += "/folder" + std::to_string(folder);
+    path += "/Mernot.dat";
+    QCOMPARE(QString::fromStdString(store::StateFolder::nameFor(path, ".journal")),
+             "3bacd7e39d04174f-folder5!folder6!folder7!folder8!folder9!folder10!folder11!"
+             "folder12!folder13!folder14!folder15!folder16!folder17!folder18!folder19!folder20!"
+             "folder21!folder22!folder23!folder24!folder25!folder26!folder27!folder28!folder29!"
+             "Mernot.dat.journal");
 }
 
 // A running window's journal is no journal left behind; nor is a file with a second name,

@@ -20,6 +20,8 @@ private slots:
     void fileBytesTakenAsLines();
     void longFileBytesTakenAsLines();
     void tellsApartTextsOneByteApart();
+    void formerDigestIsKept_data();
+    void formerDigestIsKept();
 };
 
 void tst_TextDigest::piecesGiveDigestOfWhole_data()
@@ -136,6 +138,31 @@ void tst_TextDigest::tellsApartTextsOneByteApart()
     digests.insert(TextDigest::of(original.substr(0, original.size() - 1)));
     ++texts;
     QCOMPARE(digests.size(), texts);
+}
+
+void tst_TextDigest::formerDigestIsKept_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<quint64>("digest");
+
+    // As earlier versions took them, in their journals and the state folder's long names:
+    // the empty text, a tail shorter than a word, a whole block, blocks and a tail.
+    QTest::newRow("empty") << QByteArray() << Q_UINT64_C(0x59483ca35f167cbb);
+    QTest::newRow("one byte") << QByteArray("a") << Q_UINT64_C(0x6e0448ca43995d91);
+    QTest::newRow("a path") << QByteArray("/home/user/Mernot.dat")
+                            << Q_UINT64_C(0x4200b06b3e73cd4e);
+    QTest::newRow("one block") << QByteArray(32, 'x') << Q_UINT64_C(0x628eec3583583641);
+    QTest::newRow("lines") << QByteArray("line one\nline two\nline three\nline four\nab\n")
+                           << Q_UINT64_C(0xd6e5c3607f673311);
+    QTest::newRow("zeros") << QByteArray(100, '\0') << Q_UINT64_C(0xb980b47be2e0e31b);
+}
+
+// The digest older versions took must not change: what they left behind is read with it.
+void tst_TextDigest::formerDigestIsKept()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(quint64, digest);
+    QCOMPARE(quint64(store::formerDigestOf(text.toStdString())), digest);
 }
 
 QTEST_APPLESS_MAIN(tst_TextDigest)

@@ -61,7 +61,7 @@ check_control_fields() {
     description=$(dpkg-deb -f "$deb" Description)
     echo "Depends: $depends"
     # Versioned library packages come only from dpkg-shlibdeps.
-    for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6; do
+    for library in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libstdc++6 libxxhash0; do
         grep -Eq "(^|, )${library//+/\\+} \(>= [^)]+\)" <<<"$depends" ||
             fail "Depends lacks a versioned $library: $depends"
     done
