@@ -115,6 +115,10 @@ METHOD = """\
   same file followed by `sync` of the copy (an fsync); plain `cp`, which leaves the copy in
   the page cache, is shown beside it. The three alternate, each writing a new file; the
   cache holds the source for all of them.
+- Cut load: 48 MiB of two-letter lines (make_notes --short), 12 M of them; the load stops at
+  its million lines and shows its box before the window. `time_to_window --any-size` times
+  the fork to the box's first paint; the peak RSS while it shows is held to the one of the
+  million short lines loaded whole and shown (the "1000000 lines" start).
 - Sparse notes: `bench/store_throughput --sparse` makes a `Mernot.dat` of 2 GiB that is all
   hole but its last line, then loads it (the load stops at its limit) and saves it with a
   line added, as a window does: the save keeps the file as a numbered copy first, a hard

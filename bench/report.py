@@ -13,6 +13,9 @@ FLOOR_SIZES = ["10 KB", "1 MB"]
 COUNTED_SIZES = ["10 KB", "1 MB", "20 MB"]
 STORE_BYTES = 20 << 20  # the most a load takes is 22 MB
 SPARSE_BYTES = 2 << 30  # a sparse notes file, all hole but its last line
+# Notes of 12 M short lines, which the load cuts at its million lines with a box.
+CUT_LOAD_BYTES = 48 << 20
+CUT_LOAD_BOX_MS = 1000
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
 SHEET_TRAVEL = 12 - (-1224)
@@ -68,7 +71,7 @@ def correct_rows(figures):
     shows what it shows once the program has settled."""
     correct = {name: figure["correct"] for name, figure in figures.items()}
     reference_ms = median(correct["reference"])
-    targets = {"10 KB": 1.1, "1 MB": 1.3, "20 MB": 2.0}
+    targets = {"10 KB": 1.0, "1 MB": 1.0, "20 MB": 1.3}
     rows = [Row("time to first correct paint, reference", correct["reference"], "ms")]
     for name, _ in NOTES_SIZES:
         for case, label in ((name, f"{name} of notes"),
@@ -148,6 +151,22 @@ def size_rows(figures):
                         f"{reference_mb:.1f} MB", f"+{extra:.1f} MB",
                         "≤ +6 MB" if is_target else "", extra <= 6 if is_target else None))
     return rows
+
+
+def cut_load_rows(figures, start_up):
+    """The box of a load cut by the line bound: how soon it shows, and the memory it holds
+    against the same million lines loaded whole and shown."""
+    shown = median(figures["paint"])
+    whole_mb = median(start_up["1000000 lines key Down"]["rss"])
+    rss_ratio = median(figures["rss"]) / whole_mb
+    label = f"{CUT_LOAD_BYTES // MB} MB of short lines, cut at a million"
+    return [
+        Row(f"time to the box of a load cut by the line bound, {label}", figures["paint"], "ms",
+            target=f"≤ {CUT_LOAD_BOX_MS} ms", met=shown <= CUT_LOAD_BOX_MS),
+        Row(f"peak RSS while that box shows, {label}", figures["rss"], "MB",
+            f"{whole_mb:.1f} MB (a million lines shown)", f"{rss_ratio:.2f} ×", "≤ 1.0 ×",
+            rss_ratio <= 1.0),
+    ]
 
 
 def instruction_rows(counts):

@@ -16,9 +16,10 @@ from dataclasses import dataclass
 from pathlib import Path
 
 from record import loadavg, machine_lines, write_markdown
-from report import (COUNTED_SIZES, FLOOR_SIZES, LONG_LINE_BYTES, LONG_LINES, NOTES_SIZES,
-                    SPARSE_BYTES, STORE_BYTES, idle_rows, instruction_rows, scroll_rows,
-                    sparse_rows, start_up_rows, store_rows, text_table)
+from report import (COUNTED_SIZES, CUT_LOAD_BYTES, FLOOR_SIZES, LONG_LINE_BYTES, LONG_LINES,
+                    NOTES_SIZES, SPARSE_BYTES, STORE_BYTES, cut_load_rows, idle_rows,
+                    instruction_rows, scroll_rows, sparse_rows, start_up_rows, store_rows,
+                    text_table)
 
 
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
@@ -67,11 +68,13 @@ class Suite:
 
     # --- starting and ending programs -------------------------------------------------------
 
-    def launch(self, command, folder, settled=()):
-        """Starts command in folder and returns once its window is mapped and painted.
-        settled: time_to_window's options for the time to the settled picture."""
+    def launch(self, command, folder, settled=(), any_window=False):
+        """Starts command in folder and returns once its window is mapped and painted (with
+        any_window, its first window of any size). settled: time_to_window's options for the
+        time to the settled picture."""
+        which = ["--any-size"] if any_window else []
         process = subprocess.Popen(
-            [str(self.tools / "time_to_window"), "-C", str(folder), *settled, *command],
+            [str(self.tools / "time_to_window"), "-C", str(folder), *which, *settled, *command],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, text=True)
         words = process.stdout.readline().split()
         if len(words) != 5 or words[0] != "map":
@@ -178,6 +181,21 @@ class Suite:
                 values = self.run_window(command, folder, action(name))
                 for key, value in zip(("map", "paint", "correct", "rss", "typed"), values):
                     figures[name][key].append(value)
+        return figures
+
+    def measure_cut_load(self):
+        """A file with more lines than a load takes: times to its box's first paint, and the
+        peak RSS while the box shows."""
+        folder = self.make_notes("cut load", CUT_LOAD_BYTES, ["--short"])
+        figures = {"paint": [], "rss": []}
+        for round_number in range(self.rounds + 1):  # the first warms the caches
+            running = self.launch([str(self.program)], folder, any_window=True)
+            time.sleep(HOLD_AFTER_MAP)
+            rss = self.finish(running)
+            if round_number > 0:
+                figures["paint"].append(running.paint_ms)
+                figures["rss"].append(rss)
+        (folder / "Mernot.dat").unlink()  # made again by the next run: no need to keep 48 MB
         return figures
 
     def measure_instructions(self):
@@ -371,6 +389,8 @@ def main():
     suite = Suite(options)
     print("bench: start-up", file=sys.stderr)
     start_up = suite.measure_start_up()
+    print("bench: cut load", file=sys.stderr)
+    cut_load = suite.measure_cut_load()
     print("bench: instructions", file=sys.stderr)
     counts = suite.measure_instructions()
     print("bench: store", file=sys.stderr)
@@ -384,7 +404,8 @@ def main():
     print("bench: auto-scroll", file=sys.stderr)
     scroll, to_bottom = suite.measure_scroll(notes)
 
-    rows = start_up_rows(start_up) + instruction_rows(counts) + store_rows(seconds)
+    rows = start_up_rows(start_up) + cut_load_rows(cut_load, start_up)
+    rows += instruction_rows(counts) + store_rows(seconds)
     rows += sparse_rows(sparse)
     rows += idle_rows(idle, idle_floor)
     rows += scroll_rows(scroll, to_bottom)

@@ -1,10 +1,13 @@
 // Times a program from fork to the map of its 120 x 104 window on the X server, and to the
 // first drawing into that window.
 //
-//   time_to_window [-C folder] [--settled x,y,w,h [--key keysym | --type]] program [argument...]
+//   time_to_window [-C folder] [--any-size | --settled x,y,w,h [--key keysym | --type]]
+//                  program [argument...]
 //
 // Starts the program in folder and prints "map <ms> <paint ms> <window id> <pid>" once its
 // window is mapped and drawn into (paint -1 when nothing is drawn within 60 s of the map).
+// With --any-size the window is the program's first of any size: a message box shown before
+// the note window, for one.
 // With --settled it then waits until the program has settled (its main thread has used
 // almost no CPU and it has drawn nothing for 150 ms) and prints "settled <ms>": when the
 // window first showed the area x,y,w,h as it is then (-1 when never). With --key it sends
@@ -47,6 +50,7 @@ struct Options {
     std::optional<WindowWaiter::Area> settled;
     KeySym key = NoSymbol;
     bool type = false;
+    bool anySize = false;
     char** argv = nullptr;
 };
 
@@ -134,11 +138,12 @@ int timeProgram(const Options& options)
     if (pid == 0)
         execProgram(folder, argv);
 
-    const auto mapped = waiter.waitForMap(WindowWidth, WindowHeight, start + GiveUpAfter,
-                                          [pid] { return isRunning(pid); });
+    const int width = options.anySize ? 0 : WindowWidth;
+    const int height = options.anySize ? 0 : WindowHeight;
+    const auto mapped =
+        waiter.waitForMap(width, height, start + GiveUpAfter, [pid] { return isRunning(pid); });
     if (!mapped) {
-        std::fprintf(stderr, "time_to_window: no %dx%d window from %s\n", WindowWidth, WindowHeight,
-                     argv[0]);
+        std::fprintf(stderr, "time_to_window: no %dx%d window from %s\n", width, height, argv[0]);
         endProgram(pid);
         return 1;
     }
@@ -179,6 +184,10 @@ int main(int argc, char** argv)
             options.type = true;
             continue;
         }
+        if (option == "--any-size") {
+            options.anySize = true;
+            continue;
+        }
         if (first + 1 >= argc)
             break;
         WindowWaiter::Area area{};
@@ -193,8 +202,9 @@ int main(int argc, char** argv)
             break;
         ++first;
     }
-    if (first >= argc || ((options.key != NoSymbol || options.type) && !options.settled)) {
-        std::fprintf(stderr, "usage: time_to_window [-C folder] [--settled x,y,w,h "
+    if (first >= argc || ((options.key != NoSymbol || options.type) && !options.settled) ||
+        (options.anySize && options.settled)) {
+        std::fprintf(stderr, "usage: time_to_window [-C folder] [--any-size | --settled x,y,w,h "
                              "[--key keysym | --type]] program [argument...]\n");
         return 2;
     }

@@ -194,6 +194,8 @@ std::string WindowWaiter::grabArea()
 bool WindowWaiter::hasSize(Window window, int width, int height)
 {
     XWindowAttributes attributes;
+    if (width == 0 && height == 0)
+        return true;
     return XGetWindowAttributes(display_, window, &attributes) != 0 && attributes.width == width &&
            attributes.height == height;
 }

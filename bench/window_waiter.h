@@ -32,8 +32,9 @@ public:
     WindowWaiter(const WindowWaiter&) = delete;
     WindowWaiter& operator=(const WindowWaiter&) = delete;
 
-    // Waits until a window of width x height is mapped. Gives up, returning nothing, at the
-    // deadline or as soon as stillWaiting returns false (checked at least every 50 ms).
+    // Waits until a window of width x height is mapped, or any window when both are 0. Gives
+    // up, returning nothing, at the deadline or as soon as stillWaiting returns false (checked
+    // at least every 50 ms).
     std::optional<Mapped> waitForMap(int width, int height, Deadline deadline,
                                      const std::function<bool()>& stillWaiting);
     // Waits until something is first drawn into window; nothing at the deadline.
