@@ -6,7 +6,6 @@
 #include "window/handler_guard.h"
 #include "window/hidden_accessible.h"
 #include "window/picture_button.h"
-#include "window/picture_controls.h"
 #include "window/pictures.h"
 #include "window/sheet_load_gate.h"
 #include "window/timage.h"
@@ -14,14 +13,59 @@
 #include "window/virtual_keys.h"
 #include "window/window_manager_hints.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
+
+namespace {
+
+// The window's controls are made by these, each a child of parent at geometry in parent's
+// pixels, its picture loaded by name at parent's device pixel ratio.
+template <typename Picture, typename... Extra>
+Picture* createPicture(QWidget* parent, const QString& name, const QRect& geometry,
+                       Extra&&... extra)
+{
+    auto* picture = new Picture(parent, loadPicture(name, parent->devicePixelRatioF()),
+                                std::forward<Extra>(extra)...);
+    picture->setGeometry(geometry);
+    return picture;
+}
+
+// A plain panel filled with colour, on which pictures and buttons lie.
+QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colour)
+{
+    auto* panel = new QWidget(parent);
+    panel->setGeometry(geometry);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window, colour);
+    panel->setPalette(colours);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+// A picture that only shows.
+TImage* createImage(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    return createPicture<TImage>(parent, name, geometry);
+}
+
+// A picture button with its hint; a transparent one leaves out the colour of its picture's
+// bottom-left pixel, as a transparent TImage does.
+PictureButton* createButton(QWidget* parent, const QString& name, const QRect& geometry,
+                            bool transparent, const QString& hint)
+{
+    return createPicture<PictureButton>(parent, name, geometry, transparent, hint);
+}
+
+} // namespace
 
 TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
                const store::CodePage& codePage)
@@ -58,12 +102,13 @@ TForm1::~TForm1()
 void TForm1::createControls(const store::CodePage& codePage)
 {
     Image1 = createImage(this, "background", QRect(0, 0, 121, 104));
-    Image4 = createHolder(this, "play_unlit", 136, 8);
-    Image5 = createHolder(this, "play_lit", 136, 32);
-    Image6 = createHolder(this, "stop_unlit", 160, 8);
-    Image7 = createHolder(this, "stop_lit", 160, 32);
-    Image8 = createHolder(this, "minus_unlit", 184, 8);
-    Image9 = createHolder(this, "minus_lit", 184, 32);
+    // The holders, 21 x 21, each one look of a round button for the buttons to copy.
+    Image4 = createImage(this, "play_unlit", QRect(136, 8, 21, 21));
+    Image5 = createImage(this, "play_lit", QRect(136, 32, 21, 21));
+    Image6 = createImage(this, "stop_unlit", QRect(160, 8, 21, 21));
+    Image7 = createImage(this, "stop_lit", QRect(160, 32, 21, 21));
+    Image8 = createImage(this, "minus_unlit", QRect(184, 8, 21, 21));
+    Image9 = createImage(this, "minus_lit", QRect(184, 32, 21, 21));
     Image14 = createButton(this, "reset", QRect(105, 38, 13, 12), false,
                            "Двойной щелчок = обнуление базы.");
     Image15 = createButton(this, "up", QRect(105, 12, 13, 12), false, "Вернуться в начало текста.");
