@@ -11,7 +11,7 @@
 #include "app/toolkit_translation.h"
 #include "app/ways_out.h"
 #include "store/code_page.h"
-#include "window/button_accessibility.h"
+#include "window/accessibility.h"
 #include "window/note_window_state.h"
 #include "window/system_clock.h"
 

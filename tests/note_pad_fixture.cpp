@@ -1,7 +1,7 @@
 #include "tests/note_pad_fixture.h"
 
 #include "app/tapplication.h"
-#include "window/button_accessibility.h"
+#include "window/accessibility.h"
 #include "window/picture_button.h"
 #include "window/timage.h"
 

@@ -1,10 +1,9 @@
 #include "window/tform1.h"
 
-#include "window/accessible_names.h"
+#include "window/accessibility.h"
 #include "window/clock.h"
 #include "window/form_host.h"
 #include "window/handler_guard.h"
-#include "window/hidden_accessible.h"
 #include "window/picture_button.h"
 #include "window/pictures.h"
 #include "window/sheet_load_gate.h"
