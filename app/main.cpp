@@ -5,8 +5,8 @@
 #include "app/session_restart.h"
 #include "app/tapplication.h"
 #include "app/ways_out.h"
-#include "store/code_page.h"
 #include "window/accessibility.h"
+#include "window/code_page.h"
 #include "window/note_window_state.h"
 #include "window/system_clock.h"
 
@@ -38,8 +38,8 @@ int runNotePad(int argc, char** argv)
     NoteWindowState state;
     // The close button ends the process at once: nothing of the window needs tearing down.
     NotePad notePad(
-        application, state, clock, store::CodePage::system(),
-        [](int status) { std::_Exit(status); }, [&notesRead] { return notesRead.take(); });
+        application, state, clock, CodePage::system(), [](int status) { std::_Exit(status); },
+        [&notesRead] { return notesRead.take(); });
     notePad.start();
     application.exec();
     // Only the window manager's close gets here; every other way out ends in the note pad.

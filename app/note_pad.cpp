@@ -4,7 +4,7 @@
 #include "window/handler_guard.h"
 
 NotePad::NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
-                 const store::CodePage& codePage, NotesShell::EndProcess endProcess,
+                 const CodePage& codePage, NotesShell::EndProcess endProcess,
                  NotesShell::ReadNotes readNotes)
     : shell_(clock, endProcess, std::move(readNotes))
     , form_(state, shell_, clock, codePage)

@@ -8,12 +8,9 @@
 #include "window/tform1.h"
 
 class Clock;
+class CodePage;
 class TApplication;
 struct NoteWindowState;
-
-namespace store {
-class CodePage;
-}
 
 // The whole note pad, wired together: the window, its host on the notes file, the mouse
 // routing and hints, the session, and the ways the program is told to end. Everything but the
@@ -24,7 +21,7 @@ public:
     // the note pad lives.
     // readNotes: the notes file read ahead (see NotesShell), or none.
     NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
-            const store::CodePage& codePage, NotesShell::EndProcess endProcess,
+            const CodePage& codePage, NotesShell::EndProcess endProcess,
             NotesShell::ReadNotes readNotes = {});
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;

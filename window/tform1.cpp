@@ -66,8 +66,7 @@ PictureButton* createButton(QWidget* parent, const QString& name, const QRect& g
 
 } // namespace
 
-TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
-               const store::CodePage& codePage)
+TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock, const CodePage& codePage)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , state_(state)
     , host_(host)
@@ -98,7 +97,7 @@ TForm1::~TForm1()
 
 // Creation order is stacking order: later controls lie on top of earlier ones, so the
 // pictures placed on the window stay beneath the sheet and the strips cover the sheet.
-void TForm1::createControls(const store::CodePage& codePage)
+void TForm1::createControls(const CodePage& codePage)
 {
     Image1 = createImage(this, "background", QRect(0, 0, 121, 104));
     // The holders, 21 x 21, each one look of a round button for the buttons to copy.

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class Clock;
+class CodePage;
 class FormHost;
 class PictureButton;
 class QLineEdit;
@@ -12,10 +13,6 @@ class QTimer;
 class SheetLoadGate;
 class TImage;
 class TMemo;
-
-namespace store {
-class CodePage;
-}
 
 // Geometry, in pixels of the window's client area.
 inline constexpr int SheetHome = 12;        // the sheet's top at its home position
@@ -43,8 +40,7 @@ public:
 
     // Builds every control and starts the ticker; FormCreate is left to the caller, which
     // reports what it raises.
-    TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
-           const store::CodePage& codePage);
+    TForm1(NoteWindowState& state, FormHost& host, const Clock& clock, const CodePage& codePage);
     ~TForm1() override;
 
     // Shows the window at the centre of the primary screen with the sheet focused.
@@ -112,7 +108,7 @@ private:
 
     NoteWindowState& state_; // speed, auto-scroll and marquee flags, reset clicks, last tick
 
-    void createControls(const store::CodePage& codePage); // every control, in stacking order
+    void createControls(const CodePage& codePage); // every control, in stacking order
     void nameControls();              // gives each control its design name as its object name
     void describeForAssistiveTools(); // names the sheet, hides what is not meant to be read
     void bindButtons();               // connects each picture button to its two handlers

@@ -1,11 +1,9 @@
-#include "store/code_page.h"
+#include "window/code_page.h"
 
 #include <cstdlib>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
-
-namespace store {
 
 namespace {
 
@@ -117,5 +115,3 @@ const CodePage& CodePage::system()
     static const CodePage codePage(numberForLocale(localeFromEnvironment()));
     return codePage;
 }
-
-} // namespace store
