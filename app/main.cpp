@@ -5,10 +5,11 @@
 #include "app/session_restart.h"
 #include "app/tapplication.h"
 #include "app/ways_out.h"
+#include "store/wall_clock.h"
 #include "window/accessibility.h"
 #include "window/code_page.h"
 #include "window/note_window_state.h"
-#include "window/system_clock.h"
+#include "window/tick_clock.h"
 
 #include <QtGlobal>
 
@@ -34,12 +35,13 @@ int runNotePad(int argc, char** argv)
     loadToolkitTranslation(application);
     integrateWithDesktop();
     installPictureButtonAccessibility();
-    const SystemClock clock;
+    const TickClock tickClock;
+    const store::WallClock wallClock;
     NoteWindowState state;
     // The close button ends the process at once: nothing of the window needs tearing down.
     NotePad notePad(
-        application, state, clock, CodePage::system(), [](int status) { std::_Exit(status); },
-        [&notesRead] { return notesRead.take(); });
+        application, state, tickClock, wallClock, CodePage::system(),
+        [](int status) { std::_Exit(status); }, [&notesRead] { return notesRead.take(); });
     notePad.start();
     application.exec();
     // Only the window manager's close gets here; every other way out ends in the note pad.

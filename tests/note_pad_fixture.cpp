@@ -53,7 +53,7 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
     application().setReporter([this](const QString& text, const QString& caption) {
         reports_.append(caption + ": " + text);
     });
-    pad_ = std::make_unique<NotePad>(application(), state_, clock_, codePage_,
+    pad_ = std::make_unique<NotePad>(application(), state_, clock_, clock_, codePage_,
                                      [this](int status) { endStatuses_.append(status); });
     controls_ = std::make_unique<FormControls>(pad_->form());
     pad_->start();

@@ -73,7 +73,7 @@ void tst_NotesShell::startTellsOfUnfinishedSave()
     const CodePage codePage(1252);
     {
         NoteWindowState state;
-        NotePad pad(application(), state, clock, codePage, [](int) {});
+        NotePad pad(application(), state, clock, clock, codePage, [](int) {});
         pad.start();
     }
     QDir::setCurrent(previousFolder);

@@ -1,12 +1,12 @@
 #include "window/tform1.h"
 
 #include "window/accessibility.h"
-#include "window/clock.h"
 #include "window/form_host.h"
 #include "window/handler_guard.h"
 #include "window/picture_button.h"
 #include "window/pictures.h"
 #include "window/sheet_load_gate.h"
+#include "window/tick_clock.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
 #include "window/virtual_keys.h"
@@ -66,7 +66,8 @@ PictureButton* createButton(QWidget* parent, const QString& name, const QRect& g
 
 } // namespace
 
-TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock, const CodePage& codePage)
+TForm1::TForm1(NoteWindowState& state, FormHost& host, const TickClock& clock,
+               const CodePage& codePage)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , state_(state)
     , host_(host)

@@ -4,13 +4,13 @@
 
 #include <QWidget>
 
-class Clock;
 class CodePage;
 class FormHost;
 class PictureButton;
 class QLineEdit;
 class QTimer;
 class SheetLoadGate;
+class TickClock;
 class TImage;
 class TMemo;
 
@@ -40,7 +40,8 @@ public:
 
     // Builds every control and starts the ticker; FormCreate is left to the caller, which
     // reports what it raises.
-    TForm1(NoteWindowState& state, FormHost& host, const Clock& clock, const CodePage& codePage);
+    TForm1(NoteWindowState& state, FormHost& host, const TickClock& clock,
+           const CodePage& codePage);
     ~TForm1() override;
 
     // Shows the window at the centre of the primary screen with the sheet focused.
@@ -116,6 +117,6 @@ private:
     void setSheetTop(int top);        // moves memo1, repainting only what the strips leave visible
 
     FormHost& host_;          // the notes file and the way out
-    const Clock& clock_;      // the time of day the ticker compares between ticks
+    const TickClock& clock_;  // the time of day the ticker compares between ticks
     SheetLoadGate* loadGate_; // puts the notes a large load left waiting into memo1
 };
