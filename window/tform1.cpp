@@ -9,8 +9,6 @@
 #include "window/tick_clock.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
-#include "window/virtual_keys.h"
-#include "window/window_manager_hints.h"
 
 #include <QColor>
 #include <QGuiApplication>
@@ -21,10 +19,89 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <xcb/xcb.h>
+
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace {
+
+// The key codes the window's key handlers test. They keep the numbers of the design's key
+// rules (the virtual-key codes of Windows), so a handler reads exactly as its rule does.
+namespace VirtualKey {
+constexpr int Enter = 13;
+constexpr int Up = 38;
+constexpr int Down = 40;
+constexpr int KeypadPlus = 107;
+constexpr int KeypadMinus = 109;
+} // namespace VirtualKey
+
+// The code of a pressed key, or 0 for keys the window does not look at. Shift, Ctrl and
+// Alt do not matter; the plus and minus keys count only on the numeric keypad.
+int virtualKeyOf(const QKeyEvent& event)
+{
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VirtualKey::Enter;
+    case Qt::Key_Up:
+        return VirtualKey::Up;
+    case Qt::Key_Down:
+        return VirtualKey::Down;
+    case Qt::Key_Plus:
+        return keypad ? VirtualKey::KeypadPlus : 0;
+    case Qt::Key_Minus:
+        return keypad ? VirtualKey::KeypadMinus : 0;
+    default:
+        return 0;
+    }
+}
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr uint32_t HintsFunctions = 1u << 0;
+constexpr uint32_t HintsDecorations = 1u << 1;
+constexpr uint32_t FunctionMinimize = 1u << 3;
+constexpr uint32_t FunctionClose = 1u << 5;
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks an X11 window manager to offer no way to move or resize the top-level window: the
+// Motif hints name the functions it may offer, closing and minimising alone, so that
+// Alt+drag, a move or resize key and the window menu leave it where and as it is (and the
+// manager lists no _NET_WM_ACTION_MOVE or _NET_WM_ACTION_RESIZE among its allowed actions).
+// The decorations stay off, as the frameless window asks. Creates the native window; call
+// before it is shown. Does nothing on other platforms, which have no such hint.
+void askForNoMoveOrResize(QWidget& window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t hints = atomNamed(connection, "_MOTIF_WM_HINTS");
+    if (hints == XCB_ATOM_NONE)
+        return;
+    // The toolkit writes the window's hints as it creates the native window, which winId()
+    // does; these replace them.
+    const auto id = xcb_window_t(window.winId());
+    const std::array<uint32_t, 5> value = {HintsFunctions | HintsDecorations,
+                                           FunctionMinimize | FunctionClose, 0, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hints, hints, 32,
+                        uint32_t(value.size()), value.data());
+    xcb_flush(connection);
+}
 
 // The window's controls are made by these, each a child of parent at geometry in parent's
 // pixels, its picture loaded by name at parent's device pixel ratio.
