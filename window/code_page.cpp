@@ -112,6 +112,6 @@ std::string_view CodePage::localeFromEnvironment()
 
 const CodePage& CodePage::system()
 {
-    static const CodePage codePage(numberForLocale(localeFromEnvironment()));
-    return codePage;
+    static const CodePage sessionCodePage(numberForLocale(localeFromEnvironment()));
+    return sessionCodePage;
 }
