@@ -3,11 +3,11 @@
 #include "app/tapplication.h"
 #include "window/handler_guard.h"
 
-NotePad::NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
-                 const store::CodePage& codePage, NotesShell::EndProcess endProcess,
-                 NotesShell::ReadNotes readNotes)
-    : shell_(clock, endProcess, std::move(readNotes))
-    , form_(state, shell_, clock, codePage)
+NotePad::NotePad(TApplication& application, NoteWindowState& state, const TickClock& tickClock,
+                 const store::WallClock& wallClock, const CodePage& codePage,
+                 NotesShell::EndProcess endProcess, NotesShell::ReadNotes readNotes)
+    : shell_(wallClock, endProcess, std::move(readNotes))
+    , form_(state, shell_, tickClock, codePage)
     , session_(application)
     , waysOut_(application, session_, form_, shell_, std::move(endProcess))
 {

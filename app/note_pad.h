@@ -7,12 +7,13 @@
 #include "window/mouse_router.h"
 #include "window/tform1.h"
 
-class Clock;
+class CodePage;
 class TApplication;
+class TickClock;
 struct NoteWindowState;
 
 namespace store {
-class CodePage;
+class WallClock;
 }
 
 // The whole note pad, wired together: the window, its host on the notes file, the mouse
@@ -22,10 +23,11 @@ class NotePad {
 public:
     // state: the window's state, zeroed, which the window's handlers share for as long as
     // the note pad lives.
+    // tickClock: the ticker's time of day; wallClock: the time that names what the saves keep.
     // readNotes: the notes file read ahead (see NotesShell), or none.
-    NotePad(TApplication& application, NoteWindowState& state, const Clock& clock,
-            const store::CodePage& codePage, NotesShell::EndProcess endProcess,
-            NotesShell::ReadNotes readNotes = {});
+    NotePad(TApplication& application, NoteWindowState& state, const TickClock& tickClock,
+            const store::WallClock& wallClock, const CodePage& codePage,
+            NotesShell::EndProcess endProcess, NotesShell::ReadNotes readNotes = {});
 
     // Runs the window's creation handler, reporting what it raises, and shows the window;
     // from then on every way out saves what changed (see WaysOut::arm). The event loop must

@@ -1,7 +1,7 @@
 #include "app/notes_shell.h"
 
 #include "store/notes_error.h"
-#include "window/clock.h"
+#include "store/wall_clock.h"
 
 #include <cstdio>
 #include <cstring>
@@ -12,7 +12,7 @@
 constexpr int TypingPauseMsecs = 1000;
 constexpr int LongestUnjournalledMsecs = 5000;
 
-NotesShell::NotesShell(const Clock& clock, EndProcess endProcess, ReadNotes readNotes)
+NotesShell::NotesShell(const store::WallClock& clock, EndProcess endProcess, ReadNotes readNotes)
     : clock_(clock)
     , endProcess_(std::move(endProcess))
     , readNotes_(std::move(readNotes))

@@ -8,7 +8,9 @@
 #include <functional>
 #include <string>
 
-class Clock;
+namespace store {
+class WallClock;
+}
 
 // The note window's host (FormHost): loads the notes file in the working folder
 // (store::NotesFile), saves it when the window closes with a save, and keeps the recovery
@@ -25,7 +27,7 @@ public:
     using ReadNotes = std::function<store::NotesRead()>;
 
     // clock names the copies the saves keep in the state folder.
-    NotesShell(const Clock& clock, EndProcess endProcess, ReadNotes readNotes = {});
+    NotesShell(const store::WallClock& clock, EndProcess endProcess, ReadNotes readNotes = {});
 
     // Loads the notes, then restores the notes of a window on them that did not end by a way
     // out (see NotesFile::recoverJournals).
@@ -65,7 +67,7 @@ public:
     std::string journalWithEdits();
 
 private:
-    const Clock& clock_;
+    const store::WallClock& clock_;
     EndProcess endProcess_;
     ReadNotes readNotes_;
     store::NotesFile notes_;

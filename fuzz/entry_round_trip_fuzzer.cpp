@@ -11,8 +11,8 @@
 // Input: the first byte chooses the code page (its low bits) and how the rest is read: as
 // UTF-16LE when its high bit is set, so that lone surrogates come in too, else as UTF-8.
 
-#include "store/code_page.h"
 #include "store/line_splitter.h"
+#include "window/code_page.h"
 #include "window/sheet_format.h"
 
 #include <QString>
@@ -38,11 +38,11 @@ void require(bool holds, const char* what)
 }
 
 // Built once each: a code page's tables come from the C library's converters.
-const store::CodePage& codePage(size_t index)
+const CodePage& codePage(size_t index)
 {
-    static std::array<std::unique_ptr<store::CodePage>, CodePageNumbers.size()> pages;
+    static std::array<std::unique_ptr<CodePage>, CodePageNumbers.size()> pages;
     if (!pages[index])
-        pages[index] = std::make_unique<store::CodePage>(CodePageNumbers[index]);
+        pages[index] = std::make_unique<CodePage>(CodePageNumbers[index]);
     return *pages[index];
 }
 
@@ -60,7 +60,7 @@ QString textOf(std::string_view bytes, bool utf16)
 }
 
 // What the sheet holds after a load of bytes: each line, decoded, and its line break.
-QString loadedSheet(std::string_view bytes, const store::CodePage& page)
+QString loadedSheet(std::string_view bytes, const CodePage& page)
 {
     std::string lines;
     store::LineSplitter splitter(lines);
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const store::CodePage& page = codePage(data[0] % CodePageNumbers.size());
+    const CodePage& page = codePage(data[0] % CodePageNumbers.size());
     const QString text =
         textOf(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), data[0] & 0x80);
 

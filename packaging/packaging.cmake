@@ -11,7 +11,7 @@
 include(GNUInstallDirs)
 
 # The desktop entry's file name without ".desktop", which is also the icon's name in the
-# theme. The program sets the same name as its desktop file name (app/desktop_integration.h);
+# theme. The program sets the same name as its desktop file name (app/platform_start.h);
 # a test compares the two.
 set(MERNOT_DESKTOP_ID io.github.mernot.Mernot)
 

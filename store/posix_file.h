@@ -73,9 +73,9 @@ UniqueFd openFolder(const std::string& path);
 ssize_t readSome(int fd, char* buffer, size_t size);
 
 // What the waits' limits are measured on: the steady clock, which setting the date or the
-// time of day does not move. It is not the program's clock (window/clock.h), the time of day
-// that tests set: a wait lasts real time whatever that clock says, and only how long it has
-// lasted matters, never when.
+// time of day does not move. It is not the wall clock that names kept copies
+// (store/wall_clock.h), which tests set: a wait lasts real time whatever that clock says, and
+// only how long it has lasted matters, never when.
 using SteadyClock = std::chrono::steady_clock;
 
 // How a wait ended.

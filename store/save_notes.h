@@ -41,7 +41,8 @@ struct SaveResult {
 //
 // Normally the new content is written to a temporary file in the same folder, flushed to
 // disk and renamed over the old one, so a crash or a full disk at any moment leaves either
-// the whole old or the whole new file. A new file is created as any new file there is
+// the whole old or the whole new file, and at most the temporary file (TemporaryFile), which
+// the next save removes. A new file is created as any new file there is
 // (the umask or the folder's default ACL); a file that is replaced keeps its owner, group,
 // permissions and extended attributes (ACLs), less what a plain write into it would clear
 // (file capabilities, and the set-ID bits unless the process may keep them). That path is
@@ -53,12 +54,14 @@ struct SaveResult {
 // and a crash during the write leaves the old notes whole in the copy. A symbolic link is
 // followed and kept (see followLinks); a loop of links is refused as an invalid file name, and
 // a link made at the name while the save runs as a link that may not be followed. The copy is
-// made from the file the save opened, never by its name. A file that another user put at the
-// name since options.expected is refused (see SaveOptions).
+// made from the file the save opened, never by its name, and a write in place fails when the
+// name is given to another file meanwhile. A file that another user put at the name since
+// options.expected is refused (see SaveOptions).
 // A target that is not a regular file (a device, a FIFO) is written as it is; opening it
 // never blocks (a FIFO with no reader is an error), and a reader that takes nothing for
 // MaxWriteWaitMsecs, or leaves, fails the save. The save holds the folder's lock
-// (SaveLock), so two programs saving at once never mix their texts.
+// (SaveLock), so two programs saving at once never mix their texts, and looks at the file
+// only once it holds it.
 //
 // A copy of a regular file is kept before it is replaced when options say it holds text
 // the caller has not seen, and when text is empty and the file is not; it is never

@@ -1,7 +1,7 @@
 #include "tests/note_pad_fixture.h"
 
 #include "app/tapplication.h"
-#include "window/button_accessibility.h"
+#include "window/accessibility.h"
 #include "window/picture_button.h"
 #include "window/timage.h"
 
@@ -53,7 +53,7 @@ NotePadFixture::NotePadFixture(std::optional<QByteArray> notes, int codePage, bo
     application().setReporter([this](const QString& text, const QString& caption) {
         reports_.append(caption + ": " + text);
     });
-    pad_ = std::make_unique<NotePad>(application(), state_, clock_, codePage_,
+    pad_ = std::make_unique<NotePad>(application(), state_, clock_, clock_, codePage_,
                                      [this](int status) { endStatuses_.append(status); });
     controls_ = std::make_unique<FormControls>(pad_->form());
     pad_->start();

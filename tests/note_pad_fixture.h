@@ -1,9 +1,9 @@
 #pragma once
 
 #include "app/note_pad.h"
-#include "store/code_page.h"
 #include "tests/form_controls.h"
 #include "tests/test_clock.h"
+#include "window/code_page.h"
 #include "window/note_window_state.h"
 
 #include <QByteArray>
@@ -37,7 +37,7 @@ public:
     TForm1& form() { return pad_->form(); }
     const FormControls& controls() const { return *controls_; }
     NoteWindowState& state() { return state_; }
-    const store::CodePage& codePage() const { return codePage_; }
+    const CodePage& codePage() const { return codePage_; }
     // The hint on screen, or an empty string; where it lies, in global coordinates, or an
     // empty rectangle.
     QString shownHint() const;
@@ -79,7 +79,7 @@ private:
     QTemporaryDir dir_;
     QTemporaryDir stateDir_;
     QString previousFolder_;
-    store::CodePage codePage_;
+    CodePage codePage_;
     NoteWindowState state_;
     QStringList reports_;
     QList<int> endStatuses_;

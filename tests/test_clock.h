@@ -1,10 +1,11 @@
 #pragma once
 
-#include "window/clock.h"
+#include "store/wall_clock.h"
+#include "window/tick_clock.h"
 
 // A clock whose millisecond part the test sets, and whose wall-clock time stays at 9 o'clock
 // on 17 May 2024.
-class TestClock : public Clock {
+class TestClock : public TickClock, public store::WallClock {
 public:
     int millisecondOfSecond() const override { return millisecond_; }
     std::chrono::system_clock::time_point now() const override { return now_; }

@@ -1,4 +1,4 @@
-#include "store/code_page.h"
+#include "window/code_page.h"
 
 #include <QTest>
 
@@ -28,7 +28,7 @@ void tst_CodePage::isOneToOne_data()
 void tst_CodePage::isOneToOne()
 {
     QFETCH(int, number);
-    const store::CodePage codePage(number);
+    const CodePage codePage(number);
     std::set<char16_t> characters;
     for (int byte = 0; byte < 256; ++byte) {
         const char16_t character = codePage.toUnicode(static_cast<unsigned char>(byte));
@@ -64,12 +64,12 @@ void tst_CodePage::mapsKnownCharacters()
     QFETCH(int, number);
     QFETCH(int, byte);
     QFETCH(int, character);
-    QCOMPARE(int(store::CodePage(number).toUnicode(static_cast<unsigned char>(byte))), character);
+    QCOMPARE(int(CodePage(number).toUnicode(static_cast<unsigned char>(byte))), character);
 }
 
 void tst_CodePage::replacesWhatItCannotHold()
 {
-    const store::CodePage cyrillic(1251);
+    const CodePage cyrillic(1251);
     QVERIFY(!cyrillic.canEncode(u'€' + 1));
     QCOMPARE(cyrillic.fromUnicode(u'ä'), '?');
     QCOMPARE(cyrillic.fromUnicode(u'Ж'), '\xC6');
@@ -117,7 +117,7 @@ void tst_CodePage::followsLocaleLanguage()
 {
     QFETCH(QString, locale);
     QFETCH(int, number);
-    QCOMPARE(store::CodePage::numberForLocale(locale.toStdString()), number);
+    QCOMPARE(CodePage::numberForLocale(locale.toStdString()), number);
 }
 
 void tst_CodePage::readsLocaleVariablesInOrder()
@@ -125,11 +125,11 @@ void tst_CodePage::readsLocaleVariablesInOrder()
     qputenv("LANG", "pl_PL.UTF-8");
     qputenv("LC_CTYPE", "");
     qputenv("LC_ALL", "");
-    QCOMPARE(store::CodePage::localeFromEnvironment(), "pl_PL.UTF-8");
+    QCOMPARE(CodePage::localeFromEnvironment(), "pl_PL.UTF-8");
     qputenv("LC_CTYPE", "el_GR.UTF-8");
-    QCOMPARE(store::CodePage::localeFromEnvironment(), "el_GR.UTF-8");
+    QCOMPARE(CodePage::localeFromEnvironment(), "el_GR.UTF-8");
     qputenv("LC_ALL", "ru_RU.UTF-8");
-    QCOMPARE(store::CodePage::localeFromEnvironment(), "ru_RU.UTF-8");
+    QCOMPARE(CodePage::localeFromEnvironment(), "ru_RU.UTF-8");
 }
 
 QTEST_APPLESS_MAIN(tst_CodePage)

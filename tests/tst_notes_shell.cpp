@@ -70,10 +70,10 @@ void tst_NotesShell::startTellsOfUnfinishedSave()
     QStringList reported;
     application().setReporter([&](const QString& text, const QString&) { reported.append(text); });
     TestClock clock;
-    const store::CodePage codePage(1252);
+    const CodePage codePage(1252);
     {
         NoteWindowState state;
-        NotePad pad(application(), state, clock, codePage, [](int) {});
+        NotePad pad(application(), state, clock, clock, codePage, [](int) {});
         pad.start();
     }
     QDir::setCurrent(previousFolder);

@@ -1,7 +1,7 @@
 #include "window/sheet_format.h"
 
-#include "store/code_page.h"
 #include "store/text_format.h"
+#include "window/code_page.h"
 
 #include <algorithm>
 
@@ -19,7 +19,7 @@ bool isLineBreak(QChar unit)
 
 } // namespace
 
-QString decodeLoadedLines(std::string_view lines, const store::CodePage& codePage)
+QString decodeLoadedLines(std::string_view lines, const CodePage& codePage)
 {
     QString text(qsizetype(lines.size()), Qt::Uninitialized);
     QChar* out = text.data();
@@ -28,7 +28,7 @@ QString decodeLoadedLines(std::string_view lines, const store::CodePage& codePag
     return text;
 }
 
-std::string encodeLoadedLines(QStringView rawText, const store::CodePage& codePage)
+std::string encodeLoadedLines(QStringView rawText, const CodePage& codePage)
 {
     std::string bytes(size_t(rawText.size()), '\0');
     char* out = bytes.data();
@@ -38,7 +38,7 @@ std::string encodeLoadedLines(QStringView rawText, const store::CodePage& codePa
     return bytes;
 }
 
-std::string encodeSheetText(const QString& rawText, const store::CodePage& codePage)
+std::string encodeSheetText(const QString& rawText, const CodePage& codePage)
 {
     std::string bytes;
     bytes.reserve(size_t(rawText.size()) + size_t(rawText.count(QChar::ParagraphSeparator)));
@@ -53,7 +53,7 @@ std::string encodeSheetText(const QString& rawText, const store::CodePage& codeP
     return bytes;
 }
 
-std::string encodeLoadedLinesAsFile(std::string_view lines, const store::CodePage& codePage)
+std::string encodeLoadedLinesAsFile(std::string_view lines, const CodePage& codePage)
 {
     std::string bytes;
     bytes.reserve(lines.size() + size_t(std::count(lines.begin(), lines.end(), store::LF)));
@@ -68,7 +68,7 @@ std::string encodeLoadedLinesAsFile(std::string_view lines, const store::CodePag
     return bytes;
 }
 
-QString filterEntry(const QString& text, const store::CodePage& codePage)
+QString filterEntry(const QString& text, const CodePage& codePage)
 {
     QString result;
     result.reserve(text.size());

@@ -1,30 +1,150 @@
 #include "window/tform1.h"
 
-#include "window/accessible_names.h"
-#include "window/clock.h"
+#include "window/accessibility.h"
 #include "window/form_host.h"
 #include "window/handler_guard.h"
-#include "window/hidden_accessible.h"
 #include "window/picture_button.h"
-#include "window/picture_controls.h"
 #include "window/pictures.h"
 #include "window/sheet_load_gate.h"
+#include "window/tick_clock.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
-#include "window/virtual_keys.h"
-#include "window/window_manager_hints.h"
 
+#include <QColor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPalette>
 #include <QScreen>
 #include <QTimer>
 
-#include <algorithm>
+#include <xcb/xcb.h>
 
-TForm1::TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
-               const store::CodePage& codePage)
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// The key codes the window's key handlers test. They keep the numbers of the design's key
+// rules (the virtual-key codes of Windows), so a handler reads exactly as its rule does.
+namespace VirtualKey {
+constexpr int Enter = 13;
+constexpr int Up = 38;
+constexpr int Down = 40;
+constexpr int KeypadPlus = 107;
+constexpr int KeypadMinus = 109;
+} // namespace VirtualKey
+
+// The code of a pressed key, or 0 for keys the window does not look at. Shift, Ctrl and
+// Alt do not matter; the plus and minus keys count only on the numeric keypad.
+int virtualKeyOf(const QKeyEvent& event)
+{
+    const bool keypad = event.modifiers().testFlag(Qt::KeypadModifier);
+    switch (event.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return VirtualKey::Enter;
+    case Qt::Key_Up:
+        return VirtualKey::Up;
+    case Qt::Key_Down:
+        return VirtualKey::Down;
+    case Qt::Key_Plus:
+        return keypad ? VirtualKey::KeypadPlus : 0;
+    case Qt::Key_Minus:
+        return keypad ? VirtualKey::KeypadMinus : 0;
+    default:
+        return 0;
+    }
+}
+
+// _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+constexpr uint32_t HintsFunctions = 1u << 0;
+constexpr uint32_t HintsDecorations = 1u << 1;
+constexpr uint32_t FunctionMinimize = 1u << 3;
+constexpr uint32_t FunctionClose = 1u << 5;
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// Asks an X11 window manager to offer no way to move or resize the top-level window: the
+// Motif hints name the functions it may offer, closing and minimising alone, so that
+// Alt+drag, a move or resize key and the window menu leave it where and as it is (and the
+// manager lists no _NET_WM_ACTION_MOVE or _NET_WM_ACTION_RESIZE among its allowed actions).
+// The decorations stay off, as the frameless window asks. Creates the native window; call
+// before it is shown. Does nothing on other platforms, which have no such hint.
+void askForNoMoveOrResize(QWidget& window)
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr)
+        return;
+    xcb_connection_t* connection = x11->connection();
+    const xcb_atom_t hints = atomNamed(connection, "_MOTIF_WM_HINTS");
+    if (hints == XCB_ATOM_NONE)
+        return;
+    // The toolkit writes the window's hints as it creates the native window, which winId()
+    // does; these replace them.
+    const auto id = xcb_window_t(window.winId());
+    const std::array<uint32_t, 5> value = {HintsFunctions | HintsDecorations,
+                                           FunctionMinimize | FunctionClose, 0, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, hints, hints, 32,
+                        uint32_t(value.size()), value.data());
+    xcb_flush(connection);
+}
+
+// The window's controls are made by these, each a child of parent at geometry in parent's
+// pixels, its picture loaded by name at parent's device pixel ratio.
+template <typename Picture, typename... Extra>
+Picture* createPicture(QWidget* parent, const QString& name, const QRect& geometry,
+                       Extra&&... extra)
+{
+    auto* picture = new Picture(parent, loadPicture(name, parent->devicePixelRatioF()),
+                                std::forward<Extra>(extra)...);
+    picture->setGeometry(geometry);
+    return picture;
+}
+
+// A plain panel filled with colour, on which pictures and buttons lie.
+QWidget* createPanel(QWidget* parent, const QRect& geometry, const QColor& colour)
+{
+    auto* panel = new QWidget(parent);
+    panel->setGeometry(geometry);
+    QPalette colours = panel->palette();
+    colours.setColor(QPalette::Window, colour);
+    panel->setPalette(colours);
+    panel->setAutoFillBackground(true);
+    return panel;
+}
+
+// A picture that only shows.
+TImage* createImage(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    return createPicture<TImage>(parent, name, geometry);
+}
+
+// A picture button with its hint; a transparent one leaves out the colour of its picture's
+// bottom-left pixel, as a transparent TImage does.
+PictureButton* createButton(QWidget* parent, const QString& name, const QRect& geometry,
+                            bool transparent, const QString& hint)
+{
+    return createPicture<PictureButton>(parent, name, geometry, transparent, hint);
+}
+
+} // namespace
+
+TForm1::TForm1(NoteWindowState& state, FormHost& host, const TickClock& clock,
+               const CodePage& codePage)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
     , state_(state)
     , host_(host)
@@ -55,15 +175,16 @@ TForm1::~TForm1()
 
 // Creation order is stacking order: later controls lie on top of earlier ones, so the
 // pictures placed on the window stay beneath the sheet and the strips cover the sheet.
-void TForm1::createControls(const store::CodePage& codePage)
+void TForm1::createControls(const CodePage& codePage)
 {
     Image1 = createImage(this, "background", QRect(0, 0, 121, 104));
-    Image4 = createHolder(this, "play_unlit", 136, 8);
-    Image5 = createHolder(this, "play_lit", 136, 32);
-    Image6 = createHolder(this, "stop_unlit", 160, 8);
-    Image7 = createHolder(this, "stop_lit", 160, 32);
-    Image8 = createHolder(this, "minus_unlit", 184, 8);
-    Image9 = createHolder(this, "minus_lit", 184, 32);
+    // The holders, 21 x 21, each one look of a round button for the buttons to copy.
+    Image4 = createImage(this, "play_unlit", QRect(136, 8, 21, 21));
+    Image5 = createImage(this, "play_lit", QRect(136, 32, 21, 21));
+    Image6 = createImage(this, "stop_unlit", QRect(160, 8, 21, 21));
+    Image7 = createImage(this, "stop_lit", QRect(160, 32, 21, 21));
+    Image8 = createImage(this, "minus_unlit", QRect(184, 8, 21, 21));
+    Image9 = createImage(this, "minus_lit", QRect(184, 32, 21, 21));
     Image14 = createButton(this, "reset", QRect(105, 38, 13, 12), false,
                            "Двойной щелчок = обнуление базы.");
     Image15 = createButton(this, "up", QRect(105, 12, 13, 12), false, "Вернуться в начало текста.");

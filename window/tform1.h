@@ -4,18 +4,15 @@
 
 #include <QWidget>
 
-class Clock;
+class CodePage;
 class FormHost;
 class PictureButton;
 class QLineEdit;
 class QTimer;
 class SheetLoadGate;
+class TickClock;
 class TImage;
 class TMemo;
-
-namespace store {
-class CodePage;
-}
 
 // Geometry, in pixels of the window's client area.
 inline constexpr int SheetHome = 12;        // the sheet's top at its home position
@@ -43,8 +40,8 @@ public:
 
     // Builds every control and starts the ticker; FormCreate is left to the caller, which
     // reports what it raises.
-    TForm1(NoteWindowState& state, FormHost& host, const Clock& clock,
-           const store::CodePage& codePage);
+    TForm1(NoteWindowState& state, FormHost& host, const TickClock& clock,
+           const CodePage& codePage);
     ~TForm1() override;
 
     // Shows the window at the centre of the primary screen with the sheet focused.
@@ -112,7 +109,7 @@ private:
 
     NoteWindowState& state_; // speed, auto-scroll and marquee flags, reset clicks, last tick
 
-    void createControls(const store::CodePage& codePage); // every control, in stacking order
+    void createControls(const CodePage& codePage); // every control, in stacking order
     void nameControls();              // gives each control its design name as its object name
     void describeForAssistiveTools(); // names the sheet, hides what is not meant to be read
     void bindButtons();               // connects each picture button to its two handlers
@@ -120,6 +117,6 @@ private:
     void setSheetTop(int top);        // moves memo1, repainting only what the strips leave visible
 
     FormHost& host_;          // the notes file and the way out
-    const Clock& clock_;      // the time of day the ticker compares between ticks
+    const TickClock& clock_;  // the time of day the ticker compares between ticks
     SheetLoadGate* loadGate_; // puts the notes a large load left waiting into memo1
 };

@@ -219,7 +219,7 @@ private:
 
 } // namespace
 
-TMemo::TMemo(QWidget* parent, const store::CodePage& codePage)
+TMemo::TMemo(QWidget* parent, const CodePage& codePage)
     : QPlainTextEdit(parent)
     , codePage_(codePage)
 {

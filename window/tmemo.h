@@ -9,9 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace store {
 class CodePage;
-}
 
 // The note sheet: a plain text editor whose text is always what the notes file brings back.
 // Text typed, composed, pasted or dropped passes filterEntry before it reaches the sheet:
@@ -24,7 +22,7 @@ class TMemo : public QPlainTextEdit {
     Q_OBJECT
 
 public:
-    TMemo(QWidget* parent, const store::CodePage& codePage);
+    TMemo(QWidget* parent, const CodePage& codePage);
 
     // Replaces the whole text with loaded lines, file bytes each ending in "\n", decoded
     // through the code page, and puts the caret at its end. When first shown, the sheet
@@ -90,7 +88,7 @@ private:
     // Draws the line at the top of the sheet from its top edge, after the editor scrolled.
     void putTopLineOnWholePixel();
 
-    const store::CodePage& codePage_;
+    const CodePage& codePage_;
     // The loaded lines whose bytes before pendingEnd_ are not yet in the sheet, and the line
     // breaks among those, once counted.
     std::string pending_;

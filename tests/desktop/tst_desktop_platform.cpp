@@ -1,4 +1,4 @@
-#include "app/desktop_integration.h"
+#include "app/platform_start.h"
 
 #include <QGuiApplication>
 #include <QIcon>

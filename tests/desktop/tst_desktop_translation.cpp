@@ -1,4 +1,4 @@
-#include "app/toolkit_translation.h"
+#include "app/platform_start.h"
 
 #include <QLocale>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "app/desktop_integration.h"
+#include "app/platform_start.h"
 #include "tests/note_pad_fixture.h"
 #include "window/tform1.h"
 #include "window/tmemo.h"

@@ -4,8 +4,6 @@
 #include <string_view>
 #include <vector>
 
-namespace store {
-
 // An 8-bit Windows code page: a one-to-one map between the 256 byte values and 256
 // Unicode characters, so that every byte of the notes survives a load and a save.
 class CodePage {
@@ -40,5 +38,3 @@ private:
     std::array<char16_t, 256> toUnicode_{};
     std::vector<short> fromUnicode_; // indexed by UTF-16 code unit; -1 where there is no byte
 };
-
-} // namespace store

@@ -1,11 +1,9 @@
-#include "store/code_page.h"
+#include "window/code_page.h"
 
 #include <cstdlib>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
-
-namespace store {
 
 namespace {
 
@@ -114,8 +112,6 @@ std::string_view CodePage::localeFromEnvironment()
 
 const CodePage& CodePage::system()
 {
-    static const CodePage codePage(numberForLocale(localeFromEnvironment()));
-    return codePage;
+    static const CodePage sessionCodePage(numberForLocale(localeFromEnvironment()));
+    return sessionCodePage;
 }
-
-} // namespace store

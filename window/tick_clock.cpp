@@ -1,0 +1,8 @@
+#include "window/tick_clock.h"
+
+#include <QTime>
+
+int TickClock::millisecondOfSecond() const
+{
+    return QTime::currentTime().msec();
+}
