@@ -1,5 +1,5 @@
 #include "tests/desktop/documentation_pages.h"
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 #include "window/tmemo.h"
 
 #include <QApplication>

@@ -2,8 +2,8 @@
 #include "store/posix_file.h"
 #include "store/save_lock.h"
 #include "tests/desktop/documentation_pages.h"
-#include "tests/note_pad_fixture.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/store/test_files.h"
 #include "window/tmemo.h"
 
 #include <QFileInfo>
@@ -165,7 +165,7 @@ void tst_DocumentationNotes::numberedCopiesAreNamedAsThePagesSay()
     const QByteArray first = standardErrorOf([&] { pad.click(pad.controls().Image12); });
     QCOMPARE(pad.endStatuses(), QList<int>{0});
     // Another program writes the file after that save.
-    writeBytes(pad.notesPath(), "written by another program\r\n");
+    QVERIFY(writeBytes(pad.notesPath(), "written by another program\r\n"));
     const QByteArray second = standardErrorOf([&] { pad.click(pad.controls().Image12); });
     QCOMPARE(pad.endStatuses(), (QList<int>{0, 0}));
 

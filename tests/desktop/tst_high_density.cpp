@@ -1,5 +1,5 @@
 #include "app/desktop_integration.h"
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 #include "window/tform1.h"
 #include "window/tmemo.h"
 

@@ -1,7 +1,7 @@
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 
 #include "app/tapplication.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/store/test_files.h"
 #include "window/tmemo.h"
 
 #include <QDir>
@@ -166,7 +166,7 @@ void tst_SessionEnd::failedSessionEndKeepsRescueCopy()
     NotePadFixture pad(std::nullopt);
     QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the notes would go
     if (!stateFolderUsable)
-        writeBytes(pad.stateFolder(), "a file where the state folder would be");
+        QVERIFY(writeBytes(pad.stateFolder(), "a file where the state folder would be"));
     const QString typed = "typed, and not to be lost";
     typeText(pad.controls().memo1, typed);
 

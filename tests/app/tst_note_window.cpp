@@ -1,6 +1,7 @@
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 
 #include "store/load_notes.h"
+#include "tests/support/store/test_files.h"
 #include "window/picture_button.h"
 #include "window/timage.h"
 #include "window/tmemo.h"
@@ -16,14 +17,6 @@
 #include <utility>
 
 namespace {
-
-QByteArray numberedLines(int count)
-{
-    QByteArray bytes;
-    for (int i = 1; i <= count; ++i)
-        bytes += "line " + QByteArray::number(i) + "\r\n";
-    return bytes;
-}
 
 // Every accessible object a screen reader reaches from the window.
 QList<QAccessibleInterface*> accessibleTree(QWidget* form)

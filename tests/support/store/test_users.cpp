@@ -1,4 +1,4 @@
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_users.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -36,6 +36,17 @@ bool TestUsers::run(const QString& program, const QStringList& arguments)
     error_ = program + " " + arguments.join(' ') + ": " +
              QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
     return false;
+}
+
+QString TestUsers::named(const QString& role) const
+{
+    if (role == "first")
+        return first_;
+    if (role == "second")
+        return second_;
+    if (role == "shared")
+        return group_;
+    return role;
 }
 
 uid_t TestUsers::uidOf(const QString& user)

@@ -1,4 +1,4 @@
-#include "tests/form_controls.h"
+#include "tests/support/window/form_controls.h"
 
 #include "window/picture_button.h"
 #include "window/tform1.h"

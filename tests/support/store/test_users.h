@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -22,6 +23,9 @@ public:
     QString first() const { return first_; }
     QString second() const { return second_; }
     QString sharedGroup() const { return group_; }
+    // The user or group a test's data names by role: "first", "second" or "shared" (the
+    // group); any other name, such as "root", as it is.
+    QString named(const QString& role) const;
 
     static uid_t uidOf(const QString& user);
     static gid_t gidOf(const QString& group);

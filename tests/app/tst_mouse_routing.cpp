@@ -1,4 +1,4 @@
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 
 #include "window/picture_button.h"
 #include "window/tmemo.h"

@@ -2,7 +2,7 @@
 #include "store/load_notes.h"
 #include "store/notes_file.h"
 #include "store/text_digest.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/store/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -149,7 +149,7 @@ void tst_Journal::foldsTyping()
 
 void tst_Journal::nextStartFindsWhatWasTyped()
 {
-    writeBytes(notesPath(), "first\r\nsecond\r\n");
+    QVERIFY(writeBytes(notesPath(), "first\r\nsecond\r\n"));
     const Loaded loaded = loadFile(notesPath());
     {
         store::Journal journal(notesPath().toStdString());
@@ -185,7 +185,7 @@ void tst_Journal::batchCutShortIsLeftOut_data()
 void tst_Journal::batchCutShortIsLeftOut()
 {
     QFETCH(int, cut);
-    writeBytes(notesPath(), "notes\r\n");
+    QVERIFY(writeBytes(notesPath(), "notes\r\n"));
     const Loaded loaded = loadFile(notesPath());
     std::string path;
     {
@@ -216,14 +216,14 @@ void tst_Journal::batchCutShortIsLeftOut()
 // the next start, the notes as they were are still there to be kept.
 void tst_Journal::changedFileIsRebuiltFromTheCopy()
 {
-    writeBytes(notesPath(), "old\r\nlines\r\n\x1aignored");
+    QVERIFY(writeBytes(notesPath(), "old\r\nlines\r\n\x1aignored"));
     const Loaded loaded = loadFile(notesPath());
     {
         store::Journal journal(notesPath().toStdString());
         journal.restart(loaded.base);
         QVERIFY(journal.append(std::vector<TextEdit>{{4, 5, "words"}}));
     }
-    writeBytes(notesPath(), "someone else's\r\n");
+    QVERIFY(writeBytes(notesPath(), "someone else's\r\n"));
     const Loaded now = loadFile(notesPath());
     const std::vector<store::LeftJournal> left =
         store::Journal::findLeft(notesPath().toStdString(), now.lines, now.base.digest);
@@ -237,7 +237,7 @@ void tst_Journal::changedFileIsRebuiltFromTheCopy()
     {
         store::Journal journal(notesPath().toStdString());
         journal.restart(now.base);
-        writeBytes(notesPath(), "changed meanwhile\r\n");
+        QVERIFY(writeBytes(notesPath(), "changed meanwhile\r\n"));
         QVERIFY(journal.append(std::vector<TextEdit>{{0, 0, "x"}}));
     }
     const Loaded last = loadFile(notesPath());
@@ -252,7 +252,7 @@ void tst_Journal::changedFileIsRebuiltFromTheCopy()
 // which someone else may have made to have it read or removed.
 void tst_Journal::heldOrForeignJournalsAreLeftAlone()
 {
-    writeBytes(notesPath(), "notes\r\n");
+    QVERIFY(writeBytes(notesPath(), "notes\r\n"));
     const Loaded loaded = loadFile(notesPath());
     auto running = std::make_unique<store::Journal>(notesPath().toStdString());
     running->restart(loaded.base);
@@ -280,7 +280,7 @@ void tst_Journal::heldOrForeignJournalsAreLeftAlone()
 
 void tst_Journal::restartAndRemoveLeaveNothing()
 {
-    writeBytes(notesPath(), "notes\r\n");
+    QVERIFY(writeBytes(notesPath(), "notes\r\n"));
     const Loaded loaded = loadFile(notesPath());
     store::Journal journal(notesPath().toStdString());
     journal.restart(loaded.base);
@@ -301,7 +301,7 @@ void tst_Journal::restartAndRemoveLeaveNothing()
 void tst_Journal::notesFileRestoresAndKeeps()
 {
     QVERIFY(QDir::setCurrent(dir_->path()));
-    writeBytes(notesPath(), "kept\r\n");
+    QVERIFY(writeBytes(notesPath(), "kept\r\n"));
     const auto now = std::chrono::system_clock::time_point(std::chrono::hours(24 * 365 * 50));
     {
         store::NotesFile crashed;
@@ -327,7 +327,7 @@ void tst_Journal::notesFileRestoresAndKeeps()
         QVERIFY(next.journal(std::vector<TextEdit>{{11, 0, "more\n"}}));
     } // crashed again
 
-    writeBytes(notesPath(), "rewritten by another program\r\n");
+    QVERIFY(writeBytes(notesPath(), "rewritten by another program\r\n"));
     store::NotesFile after;
     std::string lines;
     after.load(lines);

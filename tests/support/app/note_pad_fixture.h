@@ -2,8 +2,8 @@
 
 #include "app/note_pad.h"
 #include "store/code_page.h"
-#include "tests/form_controls.h"
-#include "tests/test_clock.h"
+#include "tests/support/window/form_controls.h"
+#include "tests/support/window/test_clock.h"
 #include "window/note_window_state.h"
 
 #include <QByteArray>

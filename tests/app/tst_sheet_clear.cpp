@@ -1,4 +1,6 @@
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
+
+#include "tests/support/store/test_files.h"
 
 #include "window/picture_button.h"
 #include "window/tmemo.h"
@@ -23,14 +25,6 @@ namespace {
 QByteArray sheetBytes(TMemo* sheet)
 {
     return QByteArray::fromStdString(sheet->bytes());
-}
-
-QByteArray numberedLines(int count)
-{
-    QByteArray notes;
-    for (int i = 1; i <= count; ++i)
-        notes += "line " + QByteArray::number(i) + "\r\n";
-    return notes;
 }
 
 } // namespace

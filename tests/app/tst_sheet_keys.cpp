@@ -1,5 +1,5 @@
-#include "tests/note_pad_fixture.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/store/test_files.h"
 
 #include "window/picture_button.h"
 #include "window/tmemo.h"

@@ -1,5 +1,5 @@
-#include "tests/note_pad_fixture.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/store/test_files.h"
 
 #include "store/journal.h"
 #include "store/load_notes.h"
@@ -120,10 +120,10 @@ void tst_SheetLoad::startsAsAWholeLoadWould_data()
         wrapping +=
             "line " + QByteArray::number(i) + " goes on for more than the sheet is wide\r\n";
     QTest::newRow("few lines") << QByteArray("one\r\ntwo\r\n") << "one";
-    QTest::newRow("60 lines") << numberedLines(60) << "line 1";
+    QTest::newRow("60 lines") << numberedLines(60) << "Line 01";
     // With the caret after line 1000 at the sheet's bottom, the sheet's 100 lines of 13
     // pixels begin with line 902.
-    QTest::newRow("1000 lines") << numberedLines(1000) << "line 902";
+    QTest::newRow("1000 lines") << numberedLines(1000) << "Line 902";
     QTest::newRow("60 lines that wrap") << wrapping << QString();
     QTest::newRow("1000 lines that wrap") << wrappingLines(1000) << QString();
 }

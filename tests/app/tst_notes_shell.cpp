@@ -1,7 +1,7 @@
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 
 #include "app/tapplication.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/store/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -59,11 +59,11 @@ void tst_NotesShell::startTellsOfUnfinishedSave()
     const QString previousFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.path()));
     if (notes)
-        writeBytes(dir.filePath("Mernot.dat"), *notes);
+        QVERIFY(writeBytes(dir.filePath("Mernot.dat"), *notes));
     const QString copy = dir.filePath("Mernot.dat.~1~");
-    writeBytes(copy, "the old notes\r\n");
+    QVERIFY(writeBytes(copy, "the old notes\r\n"));
     const QString record = dir.filePath(".Mernot.dat.saving");
-    writeBytes(record, QFile::encodeName(copy) + "\n");
+    QVERIFY(writeBytes(record, QFile::encodeName(copy) + "\n"));
     if (!ownRecord)
         QVERIFY(::chown(QFile::encodeName(record).constData(), 65534, 65534) == 0);
 
