@@ -85,5 +85,5 @@ void tst_NotesShell::startTellsOfUnfinishedSave()
     QCOMPARE(readBytes(copy), "the old notes\r\n");
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_NotesShell)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_NotesShell)
 #include "tst_notes_shell.moc"

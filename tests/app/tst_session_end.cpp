@@ -28,6 +28,18 @@ QString stateNameOf(const QString& path, const QString& suffix)
     return QString(path).replace('%', "%25").replace('!', "%21").replace('/', '!') + suffix;
 }
 
+// Far more lines than the sheet shows, so that the load goes in in two steps.
+QByteArray manyLines()
+{
+    return numberedLines(1000);
+}
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 } // namespace
 
 void* operator new(size_t size)
@@ -77,6 +89,9 @@ private slots:
     void lostDisplaySavesAndEnds();
     void waysOutSaveWhileSheetFills_data();
     void waysOutSaveWhileSheetFills();
+    void sessionEndBeforeFirstPaintComparesWholeText_data();
+    void sessionEndBeforeFirstPaintComparesWholeText();
+    void terminationSignalBeforeFirstPaintSavesWholeText();
 };
 
 void tst_SessionEnd::initTestCase()
@@ -395,5 +410,39 @@ void tst_SessionEnd::waysOutSaveWhileSheetFills()
     QCOMPARE(pad.notesBytes(), many + typed.toLatin1());
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_SessionEnd)
+void tst_SessionEnd::sessionEndBeforeFirstPaintComparesWholeText_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("untouched") << false;
+    QTest::newRow("changed at the end") << true;
+}
+
+void tst_SessionEnd::sessionEndBeforeFirstPaintComparesWholeText()
+{
+    QFETCH(bool, changed);
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.controls().memo1;
+    QVERIFY(sheet->loadPending());
+    const ino_t before = inodeOf(pad.notesPath());
+    if (changed)
+        QTest::keyClick(sheet, Qt::Key_X); // at the caret, past the lines shown first
+    pad.saveIfChangedAndEnd();
+    QCOMPARE(pad.endStatuses(), QList<int>{0});
+    // A save replaces the file; an exact check leaves an untouched one alone.
+    QCOMPARE(inodeOf(pad.notesPath()) != before, changed);
+    QCOMPARE(pad.notesBytes(), changed ? manyLines() + "x" : manyLines());
+}
+
+void tst_SessionEnd::terminationSignalBeforeFirstPaintSavesWholeText()
+{
+    NotePadFixture pad(manyLines(), 1252, false);
+    TMemo* sheet = pad.controls().memo1;
+    QVERIFY(sheet->loadPending());
+    QTest::keyClick(sheet, Qt::Key_Y);
+    std::raise(SIGTERM);
+    QTRY_COMPARE(pad.endStatuses(), QList<int>{0});
+    QCOMPARE(pad.notesBytes(), manyLines() + "y");
+}
+
+MERNOT_NOTE_PAD_TEST_MAIN(tst_SessionEnd)
 #include "tst_session_end.moc"

@@ -158,5 +158,5 @@ void tst_SheetJournal::startAfterCrashShowsJournalsNotes()
     QCOMPARE(journalsIn(pad.stateFolder()), QStringList());
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_SheetJournal)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_SheetJournal)
 #include "tst_sheet_journal.moc"

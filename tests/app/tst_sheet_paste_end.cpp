@@ -120,5 +120,5 @@ void tst_SheetPasteEnd::pasteAfterRequestPutsNothingIn()
     QVERIFY(pad.reports().isEmpty());
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_SheetPasteEnd)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_SheetPasteEnd)
 #include "tst_sheet_paste_end.moc"

@@ -221,5 +221,5 @@ void tst_Documentation::sheetHasTheUsualMenuForText()
              QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_Documentation)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_Documentation)
 #include "tst_documentation.moc"

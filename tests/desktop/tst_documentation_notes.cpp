@@ -271,5 +271,5 @@ void tst_DocumentationNotes::stateFolderKeepsWhatThePagesSay()
     QVERIFY(!QFileInfo::exists(folder + "/relative"));
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_DocumentationNotes)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_DocumentationNotes)
 #include "tst_documentation_notes.moc"

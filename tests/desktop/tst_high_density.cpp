@@ -147,7 +147,7 @@ void tst_HighDensity::keysMoveTheSheetByLogicalLines()
 int main(int argc, char** argv)
 {
     prepareDesktopPlatform();
-    return runWindowTest<tst_HighDensity>(argc, argv);
+    return runOffscreenTest<TApplication, tst_HighDensity>(argc, argv);
 }
 
 #include "tst_high_density.moc"

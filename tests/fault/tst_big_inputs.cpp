@@ -221,5 +221,5 @@ void tst_BigInputs::longLineNeverFreezes()
     QCOMPARE(QString::fromLatin1(sheet->bytes()), typed + "\r\n" + line);
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_BigInputs)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_BigInputs)
 #include "tst_big_inputs.moc"

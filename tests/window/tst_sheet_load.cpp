@@ -1,8 +1,7 @@
-#include "tests/support/app/note_pad_fixture.h"
 #include "tests/support/store/test_files.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "store/journal.h"
-#include "store/load_notes.h"
 #include "window/picture_button.h"
 #include "window/sheet_format.h"
 #include "window/tmemo.h"
@@ -14,9 +13,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
-
-#include <csignal>
-#include <sys/stat.h>
 
 namespace {
 
@@ -33,12 +29,6 @@ QByteArray wrappingLines(int count)
 QByteArray manyLines()
 {
     return numberedLines(1000);
-}
-
-ino_t inodeOf(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
 } // namespace
@@ -58,11 +48,7 @@ private slots:
     void eventBeforeFirstPaintSeesWholeText_data();
     void eventBeforeFirstPaintSeesWholeText();
     void closeButtonBeforeFirstPaintSavesWholeText();
-    void sessionEndBeforeFirstPaintComparesWholeText_data();
-    void sessionEndBeforeFirstPaintComparesWholeText();
-    void terminationSignalBeforeFirstPaintSavesWholeText();
     void tickBeforeFirstPaintLeavesSheetAlone();
-    void failedLoadKeepsLinesRead();
     void inputDuringFillActsAsAfterIt_data();
     void inputDuringFillActsAsAfterIt();
 };
@@ -77,7 +63,7 @@ void tst_SheetLoad::firstPaintShowsWhatStays_data()
 void tst_SheetLoad::firstPaintShowsWhatStays()
 {
     QFETCH(QByteArray, notes);
-    NotePadFixture pad(notes, 1252, false);
+    WindowFixture pad(notes, 1252, false);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QVERIFY(sheet->document()->blockCount() < 1000);
@@ -101,7 +87,7 @@ void tst_SheetLoad::firstViewLaysOutNoLineAboveIt_data()
 void tst_SheetLoad::firstViewLaysOutNoLineAboveIt()
 {
     QFETCH(QByteArray, notes);
-    NotePadFixture pad(notes, 1252, false);
+    WindowFixture pad(notes, 1252, false);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     const QTextBlock top = sheet->cursorForPosition(QPoint(0, 0)).block();
@@ -134,7 +120,7 @@ void tst_SheetLoad::startsAsAWholeLoadWould()
 {
     QFETCH(QByteArray, notes);
     QFETCH(QString, top);
-    NotePadFixture pad(notes);
+    WindowFixture pad(notes);
     TMemo* sheet = pad.controls().memo1;
     QTRY_VERIFY(!sheet->loadPending());
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), notes);
@@ -188,7 +174,7 @@ void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText()
     QFETCH(int, modifiers);
     QFETCH(QByteArray, added);
     QGuiApplication::clipboard()->setText("pasted");
-    NotePadFixture pad(manyLines(), 1252, false);
+    WindowFixture pad(manyLines(), 1252, false);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QTest::keyClick(sheet, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
@@ -205,50 +191,15 @@ void tst_SheetLoad::eventBeforeFirstPaintSeesWholeText()
 
 void tst_SheetLoad::closeButtonBeforeFirstPaintSavesWholeText()
 {
-    NotePadFixture pad(manyLines(), 1252, false);
+    WindowFixture pad(manyLines(), 1252, false);
     QVERIFY(pad.controls().memo1->loadPending());
     pad.click(pad.controls().Image12);
-    QCOMPARE(pad.endStatuses(), QList<int>{0});
-    QCOMPARE(pad.notesBytes(), manyLines());
-}
-
-void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText_data()
-{
-    QTest::addColumn<bool>("changed");
-    QTest::newRow("untouched") << false;
-    QTest::newRow("changed at the end") << true;
-}
-
-void tst_SheetLoad::sessionEndBeforeFirstPaintComparesWholeText()
-{
-    QFETCH(bool, changed);
-    NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.controls().memo1;
-    QVERIFY(sheet->loadPending());
-    const ino_t before = inodeOf(pad.notesPath());
-    if (changed)
-        QTest::keyClick(sheet, Qt::Key_X); // at the caret, past the lines shown first
-    pad.saveIfChangedAndEnd();
-    QCOMPARE(pad.endStatuses(), QList<int>{0});
-    // A save replaces the file; an exact check leaves an untouched one alone.
-    QCOMPARE(inodeOf(pad.notesPath()) != before, changed);
-    QCOMPARE(pad.notesBytes(), changed ? manyLines() + "x" : manyLines());
-}
-
-void tst_SheetLoad::terminationSignalBeforeFirstPaintSavesWholeText()
-{
-    NotePadFixture pad(manyLines(), 1252, false);
-    TMemo* sheet = pad.controls().memo1;
-    QVERIFY(sheet->loadPending());
-    QTest::keyClick(sheet, Qt::Key_Y);
-    std::raise(SIGTERM);
-    QTRY_COMPARE(pad.endStatuses(), QList<int>{0});
-    QCOMPARE(pad.notesBytes(), manyLines() + "y");
+    QCOMPARE(pad.host().saves, QList<QByteArray>{manyLines()});
 }
 
 void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
 {
-    NotePadFixture pad(manyLines(), 1252, false);
+    WindowFixture pad(manyLines(), 1252, false);
     TMemo* sheet = pad.controls().memo1;
     QVERIFY(sheet->loadPending());
     QTimerEvent tick(pad.controls().ta->timerId());
@@ -259,23 +210,6 @@ void tst_SheetLoad::tickBeforeFirstPaintLeavesSheetAlone()
     QVERIFY(!sheet->loadPending());
     pad.effectiveTick();
     QCOMPARE(sheet->y(), SheetHome - 1);
-    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
-}
-
-// A load that fails keeps the lines read before the error, which go in as after any load:
-// the report comes before the window, and the sheet holds them all once it shows.
-void tst_SheetLoad::failedLoadKeepsLinesRead()
-{
-    // The load stops with an error in a line that passes the most bytes it reads.
-    NotePadFixture pad(manyLines() + QByteArray(qsizetype(store::MaxLoadedBytes), 'x'), 1252,
-                       false);
-    TMemo* sheet = pad.controls().memo1;
-    QCOMPARE(pad.reports().size(), 1);
-    QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
-    QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
-    QTRY_VERIFY(!sheet->loadPending());
-    QCOMPARE(sheet->document()->blockCount(), 1001);
-    QVERIFY(!sheet->document()->isUndoAvailable());
     QCOMPARE(QByteArray::fromStdString(sheet->bytes()), manyLines());
 }
 
@@ -302,7 +236,7 @@ void tst_SheetLoad::inputDuringFillActsAsAfterIt_data()
 
 namespace {
 
-void act(NotePadFixture& pad, const QString& step)
+void act(WindowFixture& pad, const QString& step)
 {
     TMemo* sheet = pad.controls().memo1;
     if (step == "paste") {
@@ -324,7 +258,7 @@ QString picture(const QImage& image)
 }
 
 // What the sheet and the window show and hold, and every state the undo history leads to.
-QStringList stateOf(NotePadFixture& pad)
+QStringList stateOf(WindowFixture& pad)
 {
     TMemo* sheet = pad.controls().memo1;
     QTextDocument& text = *sheet->document();
@@ -366,7 +300,7 @@ void tst_SheetLoad::inputDuringFillActsAsAfterIt()
     QStringList whenFilled;
     QList<QByteArray> whenFilledSavedAfterEachStep;
     {
-        NotePadFixture pad(notes);
+        WindowFixture pad(notes);
         QTRY_VERIFY(!pad.controls().memo1->loadPending());
         for (const QString& step : steps) {
             if (step != "|") {
@@ -378,7 +312,7 @@ void tst_SheetLoad::inputDuringFillActsAsAfterIt()
         whenFilled = stateOf(pad);
     }
 
-    NotePadFixture pad(notes, 1252, false);
+    WindowFixture pad(notes, 1252, false);
     TMemo* sheet = pad.controls().memo1;
     std::vector<store::TextEdit> edits; // what the recovery journal is told
     QObject::connect(sheet, &TMemo::edited,

@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "store/load_notes.h"
 #include "tests/support/store/test_files.h"
@@ -50,10 +50,6 @@ private slots:
     void movingSheetByOneLineShiftsTextByOneLine();
     void looks_data();
     void looks();
-    void reportsMissingFileBeforeShowing();
-    void keepsLinesReadBeforeFailure();
-    void closeWithSaveWritesAndEnds();
-    void failedCloseKeepsRunningWithClosingLook();
     void sheetKeepsEveryByte();
     void typedTextIsSavedInCodePage();
     void screenReadersSeeTheSheetAndTheButtons_data();
@@ -98,7 +94,7 @@ void tst_NoteWindow::placesEveryControl()
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
-    NotePadFixture pad;
+    WindowFixture pad;
     const auto* control = pad.form().findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
@@ -107,7 +103,7 @@ void tst_NoteWindow::placesEveryControl()
 
 void tst_NoteWindow::isFixedFramelessAndCentred()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     TForm1& form = pad.form();
     QVERIFY(form.windowFlags().testFlag(Qt::FramelessWindowHint));
     QCOMPARE(form.windowType(), Qt::Window); // a taskbar entry, not a tool or pop-up
@@ -121,7 +117,7 @@ void tst_NoteWindow::isFixedFramelessAndCentred()
 
 void tst_NoteWindow::startsStoppedWithSheetFocused()
 {
-    NotePadFixture pad("first\r\nsecond\r\n");
+    WindowFixture pad("first\r\nsecond\r\n");
     const FormControls& form = pad.controls();
     QCOMPARE(pad.state().ScrollSpeed, 1);
     QCOMPARE(pad.state().AutoScroll, 0);
@@ -140,7 +136,7 @@ void tst_NoteWindow::startsStoppedWithSheetFocused()
 
 void tst_NoteWindow::stripsCoverTheSheet()
 {
-    NotePadFixture pad(numberedLines(200));
+    WindowFixture pad(numberedLines(200));
     const QImage window = pad.grab();
     const QImage title =
         pad.controls().Image2->picture().toImage().convertToFormat(QImage::Format_RGB32);
@@ -155,7 +151,7 @@ void tst_NoteWindow::stripsCoverTheSheet()
 
 void tst_NoteWindow::drawsNothingOfHiddenControls()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const QImage window = pad.grab();
     QCOMPARE(window.size(), QSize(120, 104));
     // The parked marquee strip would show black over the silver sheet in rows 57 to 75.
@@ -170,7 +166,7 @@ void tst_NoteWindow::drawsNothingOfHiddenControls()
 void tst_NoteWindow::sheetLinesAreThirteenPixels()
 {
     // Checks the laid-out pitch, which also catches a font quietly replaced by another.
-    NotePadFixture pad("one\r\ntwo\r\nthree\r\n");
+    WindowFixture pad("one\r\ntwo\r\nthree\r\n");
     TMemo* sheet = pad.controls().memo1;
     QTextCursor cursor(sheet->document());
     const int first = sheet->cursorRect(cursor).top();
@@ -184,7 +180,7 @@ void tst_NoteWindow::sheetLinesAreThirteenPixels()
 
 void tst_NoteWindow::movingSheetByOneLineShiftsTextByOneLine()
 {
-    NotePadFixture pad(numberedLines(20));
+    WindowFixture pad(numberedLines(20));
     const QImage before = viewportOf(pad.grab());
     pad.controls().memo1->move(5, SheetHome - LineStep);
     const QImage after = viewportOf(pad.grab());
@@ -224,9 +220,8 @@ void tst_NoteWindow::looks()
     QFETCH(QString, image10);
     QFETCH(QString, image11);
     QFETCH(QString, image12);
-    NotePadFixture pad;
-    QFile::remove(pad.notesPath());
-    QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the file should be
+    WindowFixture pad;
+    pad.host().saveFailure = "the save fails";
     TForm1& form = pad.form();
     const FormControls& controls = pad.controls();
     const auto holder = [&](const QString& name) {
@@ -246,55 +241,6 @@ void tst_NoteWindow::looks()
     QVERIFY(showsPictureOf(controls.Image4, holder("Image4")));
 }
 
-void tst_NoteWindow::reportsMissingFileBeforeShowing()
-{
-    NotePadFixture pad(std::nullopt);
-    const QString title = QGuiApplication::applicationDisplayName();
-    QCOMPARE(pad.reports(), QStringList{title + ": File not found."});
-    QVERIFY(pad.form().isVisible());
-    QCOMPARE(pad.controls().memo1->document()->characterCount(), 1); // empty
-    QCOMPARE(pad.state().ScrollSpeed, 1);
-    QCOMPARE(pad.state().AutoScroll + pad.state().MarqueeOn + pad.state().ResetClicks, 0);
-}
-
-void tst_NoteWindow::keepsLinesReadBeforeFailure()
-{
-    // The load stops with an error in a line that passes the most bytes it reads.
-    NotePadFixture pad("read\r\nbefore\r\n" + QByteArray(qsizetype(store::MaxLoadedBytes), 'x'));
-    TMemo* sheet = pad.controls().memo1;
-    QCOMPARE(pad.reports().size(), 1);
-    QCOMPARE(sheet->bytes(), "read\r\nbefore\r\n");
-}
-
-void tst_NoteWindow::closeWithSaveWritesAndEnds()
-{
-    NotePadFixture pad("kept\r\n");
-    QTest::keyClicks(pad.controls().memo1, "added");
-    pad.click(pad.controls().Image12);
-    QCOMPARE(pad.notesBytes(), "kept\r\nadded");
-    QCOMPARE(pad.endStatuses(), QList<int>{0});
-    QVERIFY(pad.reports().isEmpty());
-}
-
-void tst_NoteWindow::failedCloseKeepsRunningWithClosingLook()
-{
-    NotePadFixture pad;
-    QFile::remove(pad.notesPath());
-    QVERIFY(QDir().mkdir(pad.notesPath())); // a folder where the file should be
-    pad.click(pad.controls().Image12);
-    TForm1& form = pad.form();
-    const FormControls& controls = pad.controls();
-    QCOMPARE(pad.reports(),
-             QStringList{QGuiApplication::applicationDisplayName() + ": Cannot create file \"" +
-                         pad.notesPath() + "\". Is a directory."});
-    QVERIFY(pad.endStatuses().isEmpty());
-    QVERIFY(showsPictureOf(controls.Image10, controls.Image4));
-    QVERIFY(showsPictureOf(controls.Image11, controls.Image6));
-    QVERIFY(showsPictureOf(controls.Image12, controls.Image9));
-    QCOMPARE(controls.Image12->pos(), QPoint(54, 2));
-    QVERIFY(form.isVisible());
-}
-
 void tst_NoteWindow::sheetKeepsEveryByte()
 {
     // NUL, control characters and the no-break space all come back as they were loaded.
@@ -304,7 +250,7 @@ void tst_NoteWindow::sheetKeepsEveryByte()
             line.append(char(byte));
     }
     for (int codePage : {1251, 1252, 1253, 874}) {
-        NotePadFixture pad(line + "\r\n\r\n" + line + "\r\n", codePage);
+        WindowFixture pad(line + "\r\n\r\n" + line + "\r\n", codePage);
         QCOMPARE(QByteArray::fromStdString(pad.form().sheetBytes()),
                  line + "\r\n\r\n" + line + "\r\n");
     }
@@ -312,7 +258,7 @@ void tst_NoteWindow::sheetKeepsEveryByte()
 
 void tst_NoteWindow::typedTextIsSavedInCodePage()
 {
-    NotePadFixture pad(QByteArray(), 1251);
+    WindowFixture pad(QByteArray(), 1251);
     typeText(pad.controls().memo1, "Привет");
     QTest::keyClick(pad.controls().memo1, Qt::Key_Return);
     QTest::keyClicks(pad.controls().memo1, "ok");
@@ -351,7 +297,7 @@ void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons()
     QFETCH(QAccessible::Role, role);
     QFETCH(QString, name);
     QLocale::setDefault(QLocale(QLocale::English));
-    NotePadFixture pad;
+    WindowFixture pad;
     QLocale::setDefault(QLocale::system());
     const QList<QAccessibleInterface*> tree = accessibleTree(&pad.form());
     const auto found = std::find_if(tree.begin(), tree.end(), [&](QAccessibleInterface* each) {
@@ -374,7 +320,7 @@ void tst_NoteWindow::screenReadersSeeTheSheetAndTheButtons()
 // doing: the marquee strip moved into view shows the credit line, which stays unannounced.
 void tst_NoteWindow::screenReadersFindNothingUnnamed()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     pad.click(pad.controls().Image13);
     QCOMPARE(pad.state().MarqueeOn, 1);
     int announced = 0;

@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "window/picture_button.h"
 #include "window/tmemo.h"
@@ -46,7 +46,7 @@ void tst_MouseRouting::everyMouseButtonActs_data()
 void tst_MouseRouting::everyMouseButtonActs()
 {
     QFETCH(Qt::MouseButton, mouseButton);
-    NotePadFixture pad;
+    WindowFixture pad;
     pad.click(pad.controls().Image10, mouseButton);
     QCOMPARE(pad.state().AutoScroll, 1);
     QCOMPARE(pad.controls().Image10->pos(), QPoint(6, 2));
@@ -54,7 +54,7 @@ void tst_MouseRouting::everyMouseButtonActs()
 
 void tst_MouseRouting::rightReleaseOverAnotherButtonActsThere()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.press(form.Image11, Qt::RightButton);
     pad.release(form.Image10, Qt::RightButton);
@@ -65,7 +65,7 @@ void tst_MouseRouting::rightReleaseOverAnotherButtonActsThere()
 
 void tst_MouseRouting::rightReleaseElsewhereLeavesButtonPressed()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.press(form.Image10, Qt::RightButton);
     pad.releaseAt(QPoint(50, 40), Qt::RightButton); // over the sheet
@@ -117,7 +117,7 @@ void tst_MouseRouting::releaseOverButtonActsWherePressBegan()
     QFETCH(Qt::MouseButton, mouseButton);
     QFETCH(QString, releasedOver);
     QFETCH(int, marqueeOn);
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     pad.pressAt(pressAt, mouseButton);
     if (PictureButton* target = button(pad.form(), releasedOver)) {
@@ -136,7 +136,7 @@ void tst_MouseRouting::releaseOverButtonActsWherePressBegan()
 
 void tst_MouseRouting::rightPressOnSheetOpensItsMenu()
 {
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     pad.pressAt(QPoint(50, 40), Qt::RightButton);
     QWidget* menu = QApplication::activePopupWidget();
@@ -153,7 +153,7 @@ void tst_MouseRouting::rightPressOnSheetOpensItsMenu()
 
 void tst_MouseRouting::rightPressAtCornerMissesMovedButton()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     // One pixel inside the top-left corner: after the 2-pixel push it lies outside.
     const QPoint corner = form.Image15->mapTo(&pad.form(), QPoint(1, 1));
@@ -167,7 +167,7 @@ void tst_MouseRouting::rightPressAtCornerMissesMovedButton()
 
 void tst_MouseRouting::leftReleaseOutsideWindowStillActs()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.press(form.Image10);
     pad.releaseAt(QPoint(300, -50), Qt::LeftButton);
@@ -186,7 +186,7 @@ void tst_MouseRouting::lostCaptureActsOnce_data()
 void tst_MouseRouting::lostCaptureActsOnce()
 {
     QFETCH(QString, lostBy);
-    NotePadFixture pad;
+    WindowFixture pad;
     TForm1& form = pad.form();
     const FormControls& controls = pad.controls();
     pad.press(controls.Image13);

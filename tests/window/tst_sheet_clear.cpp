@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "tests/support/store/test_files.h"
 
@@ -48,7 +48,7 @@ void tst_SheetClear::undoBringsTextBack()
     QFETCH(QByteArray, notes);
     QFETCH(QString, typed);
     QFETCH(int, sheetTop);
-    NotePadFixture pad(notes);
+    WindowFixture pad(notes);
     const FormControls& form = pad.controls();
     TMemo* sheet = form.memo1;
     typeText(sheet, typed);
@@ -78,7 +78,7 @@ void tst_SheetClear::undoBringsTextBack()
 void tst_SheetClear::undoneClearSavesText()
 {
     const QByteArray notes = numberedLines(300);
-    NotePadFixture pad(notes);
+    WindowFixture pad(notes);
     const FormControls& form = pad.controls();
     pad.click(form.Image14);
     pad.click(form.Image14);
@@ -87,8 +87,7 @@ void tst_SheetClear::undoneClearSavesText()
     pad.click(form.Image14);
     QCOMPARE(sheetBytes(form.memo1), notes);
     pad.click(form.Image12);
-    QCOMPARE(pad.endStatuses(), QList<int>{0});
-    QCOMPARE(pad.notesBytes(), notes);
+    QCOMPARE(pad.host().saves, QList<QByteArray>{notes});
 }
 
 MERNOT_WINDOW_TEST_MAIN(tst_SheetClear)

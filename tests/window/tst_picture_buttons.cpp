@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "window/picture_button.h"
 #include "window/timage.h"
@@ -54,7 +54,7 @@ void tst_PictureButtons::pressPushesButtonOnly()
 {
     QFETCH(QString, name);
     QFETCH(QPoint, pressedPlace);
-    NotePadFixture pad("text\r\n");
+    WindowFixture pad("text\r\n");
     pad.state().ResetClicks = 1;
     PictureButton* pressed = button(pad.form(), name);
     pad.press(pressed);
@@ -62,7 +62,7 @@ void tst_PictureButtons::pressPushesButtonOnly()
     QCOMPARE(pad.state().ResetClicks, 1);
     QCOMPARE(pad.state().AutoScroll, 0);
     QCOMPARE(pad.state().MarqueeOn, 0);
-    QVERIFY(pad.endStatuses().isEmpty());
+    QVERIFY(pad.host().saves.isEmpty());
     // Never released: it stays pushed.
     QTest::qWait(50);
     QCOMPARE(pressed->pos(), pressedPlace);
@@ -98,7 +98,7 @@ void tst_PictureButtons::releaseActs()
     QFETCH(int, sheetTop);
     QFETCH(QString, image10Holder);
     QFETCH(QString, image11Holder);
-    NotePadFixture pad("text\r\n");
+    WindowFixture pad("text\r\n");
     TForm1& form = pad.form();
     const FormControls& controls = pad.controls();
     pad.click(controls.Image10);
@@ -119,7 +119,7 @@ void tst_PictureButtons::releaseActs()
 
 void tst_PictureButtons::resetNeedsTwoReleasesInARow()
 {
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     pad.click(form.Image14);
     pad.click(form.Image15);
@@ -134,7 +134,7 @@ void tst_PictureButtons::resetNeedsTwoReleasesInARow()
 
 void tst_PictureButtons::resetSurvivesTypingAndTicks()
 {
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     form.memo1->move(5, -27);
     pad.click(form.Image14);
@@ -149,7 +149,7 @@ void tst_PictureButtons::resetSurvivesTypingAndTicks()
 
 void tst_PictureButtons::doubleClickOnResetClears()
 {
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     QTest::mouseDClick(pad.window(), Qt::LeftButton, {}, centreOf(form.Image14));
     QCOMPARE(form.memo1->toPlainText(), QString());
@@ -158,20 +158,20 @@ void tst_PictureButtons::doubleClickOnResetClears()
 
 void tst_PictureButtons::resetKeepsAutoScrollAndFile()
 {
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     pad.click(form.Image10);
     pad.click(form.Image14);
     pad.click(form.Image14);
     QCOMPARE(pad.state().AutoScroll, 1);
-    QCOMPARE(pad.notesBytes(), "notes\r\n");
+    QVERIFY(pad.host().saves.isEmpty());
     pad.effectiveTick();
     QCOMPARE(form.memo1->y(), SheetHome - 1); // goes on from the home position
 }
 
 void tst_PictureButtons::marqueeTogglesAndRestarts()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     const int expectedLeft[] = {0, MarqueeParkLeft, 0};
     const int expectedOn[] = {1, 0, 1};
@@ -191,7 +191,7 @@ void tst_PictureButtons::marqueeTogglesAndRestarts()
 
 void tst_PictureButtons::backToTopKeepsMarquee()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.click(form.Image13);
     pad.click(form.Image10);
@@ -225,7 +225,7 @@ void tst_PictureButtons::buttonsAreAccessible()
 {
     QFETCH(QString, name);
     QFETCH(QString, hint);
-    NotePadFixture pad;
+    WindowFixture pad;
     PictureButton* pictureButton = button(pad.form(), name);
     QCOMPARE(pictureButton->hint(), hint);
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pictureButton);
@@ -241,7 +241,7 @@ void tst_PictureButtons::buttonsAreAccessible()
 
 void tst_PictureButtons::accessiblePressActsAsRelease()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     QAccessibleInterface* accessible =
         QAccessible::queryAccessibleInterface(pad.controls().Image10);
     accessible->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
@@ -251,7 +251,7 @@ void tst_PictureButtons::accessiblePressActsAsRelease()
 
 void tst_PictureButtons::hintShowsAfterRestAndHidesOnKey()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     QTest::mouseMove(pad.window(), centreOf(form.Image11));
     QCOMPARE(pad.shownHint(), QString()); // not before the pointer has rested

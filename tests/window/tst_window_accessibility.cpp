@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 #include "window/picture_button.h"
 #include "window/tform1.h"
 
@@ -115,7 +115,7 @@ void tst_WindowAccessibility::namesInTheUsersLanguage()
     QFETCH(QString, name);
     QFETCH(QString, description);
     QLocale::setDefault(QLocale(locale));
-    NotePadFixture pad;
+    WindowFixture pad;
     QAccessibleInterface* accessible = accessibleOf(pad.form(), control);
     QVERIFY(accessible);
     QCOMPARE(accessible->text(QAccessible::Name), name);
@@ -127,7 +127,7 @@ void tst_WindowAccessibility::namesInTheUsersLanguage()
 
 void tst_WindowAccessibility::windowIsAFrameWithItsTitle()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&pad.form());
     QVERIFY(accessible);
     QCOMPARE(accessible->role(), QAccessible::Window);
@@ -139,7 +139,7 @@ void tst_WindowAccessibility::windowIsAFrameWithItsTitle()
 // show. The other buttons have no pressed state.
 void tst_WindowAccessibility::playAndStopArePressedAsLit()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     QAccessibleInterface* play = accessibleOf(pad.form(), u"Image10"_s);
     QAccessibleInterface* stop = accessibleOf(pad.form(), u"Image11"_s);
     QAccessibleInterface* minus = accessibleOf(pad.form(), u"Image12"_s);
@@ -167,7 +167,7 @@ void tst_WindowAccessibility::focusFieldSaysTypingIsPaused()
     const QString russian = u"ввод приостановлен: нажмите Tab, чтобы писать в заметки"_s;
     for (const auto& [locale, name] : {std::pair{u"en_GB"_s, english}, {u"ru_RU"_s, russian}}) {
         QLocale::setDefault(QLocale(locale));
-        NotePadFixture pad;
+        WindowFixture pad;
         pad.click(pad.controls().Image10);
         pad.effectiveTick();
         QCOMPARE(QApplication::focusWidget(), pad.controls().Edit1);

@@ -1,5 +1,5 @@
-#include "tests/support/app/note_pad_fixture.h"
 #include "tests/support/store/test_files.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "window/picture_button.h"
 #include "window/tmemo.h"
@@ -68,7 +68,7 @@ void tst_SheetKeys::arrowsAndEnterMoveSheet()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, expectedTop);
-    NotePadFixture pad("a\r\nb\r\nc\r\n");
+    WindowFixture pad("a\r\nb\r\nc\r\n");
     pad.controls().memo1->move(5, startTop);
     QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
     QCOMPARE(pad.controls().memo1->y(), expectedTop);
@@ -92,7 +92,7 @@ void tst_SheetKeys::stepsSnapBackOntoLimits()
     QFETCH(int, key);
     QFETCH(int, afterFirst);
     QFETCH(int, afterSecond);
-    NotePadFixture pad;
+    WindowFixture pad;
     pad.controls().memo1->move(5, startTop);
     QTest::keyClick(pad.window(), Qt::Key(key));
     QCOMPARE(pad.controls().memo1->y(), afterFirst);
@@ -102,7 +102,7 @@ void tst_SheetKeys::stepsSnapBackOntoLimits()
 
 void tst_SheetKeys::walksWholeSheetInLineSteps()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     TMemo* sheet = pad.controls().memo1;
     for (int press = 1; press <= 95; ++press) {
         QTest::keyClick(pad.window(), Qt::Key_Down);
@@ -120,7 +120,7 @@ void tst_SheetKeys::walksWholeSheetInLineSteps()
 
 void tst_SheetKeys::enterAlsoStartsNewLine()
 {
-    NotePadFixture pad("one\r\n");
+    WindowFixture pad("one\r\n");
     QTest::keyClick(pad.window(), Qt::Key_Return);
     QCOMPARE(pad.controls().memo1->y(), -1);
     QCOMPARE(pad.form().sheetBytes(), "one\r\n\r\n");
@@ -151,7 +151,7 @@ void tst_SheetKeys::speedKeys()
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     QFETCH(int, expectedSpeed);
-    NotePadFixture pad;
+    WindowFixture pad;
     pad.state().ScrollSpeed = startSpeed;
     QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
     QCOMPARE(pad.state().ScrollSpeed, expectedSpeed);
@@ -160,7 +160,7 @@ void tst_SheetKeys::speedKeys()
 
 void tst_SheetKeys::speedKeyIsAlsoTyped()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     QTest::keyClick(pad.window(), Qt::Key_Plus, Qt::KeypadModifier);
     QTest::keyClick(pad.window(), Qt::Key_Minus, Qt::KeypadModifier);
     QTest::keyClick(pad.window(), Qt::Key_Plus, Qt::KeypadModifier);
@@ -170,7 +170,7 @@ void tst_SheetKeys::speedKeyIsAlsoTyped()
 
 void tst_SheetKeys::tabMovesFocusOnly()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     QTest::keyClick(pad.window(), Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), form.Edit1);
@@ -183,7 +183,7 @@ void tst_SheetKeys::tabMovesFocusOnly()
 
 void tst_SheetKeys::keysAfterAutoScrollTookFocus()
 {
-    NotePadFixture pad("notes\r\n");
+    WindowFixture pad("notes\r\n");
     const FormControls& form = pad.controls();
     pad.click(form.Image10);
     pad.effectiveTick();
@@ -237,7 +237,7 @@ void tst_SheetKeys::sheetScrollsTextOnlyWhenCaretPassesEdge()
 {
     QFETCH(int, lineCount);
     QFETCH(QStringList, steps);
-    NotePadFixture pad(numberedLines(lineCount));
+    WindowFixture pad(numberedLines(lineCount));
     TMemo* sheet = pad.controls().memo1;
     QTRY_VERIFY(!sheet->loadPending());
     const int rows = sheet->viewport()->height() / LineStep;

@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "window/tmemo.h"
 
@@ -55,11 +55,11 @@ QString rawText(const TMemo* sheet)
     return sheet->document()->toRawText();
 }
 
-// Saves through the close button and returns the bytes written.
-QByteArray saveAndEnd(NotePadFixture& pad)
+// Saves through the close button and returns the bytes the window hands to the save.
+QByteArray saveAndEnd(WindowFixture& pad)
 {
     pad.click(pad.controls().Image12);
-    return pad.notesBytes();
+    return pad.host().saves.value(0, "<no save>");
 }
 
 } // namespace
@@ -134,17 +134,17 @@ void tst_SheetEntry::enteredTextComesBackAsShown()
     QString shown;
     QByteArray written;
     {
-        NotePadFixture pad(QByteArray(), codePage);
+        WindowFixture pad(QByteArray(), codePage);
         TMemo* sheet = pad.controls().memo1;
         enter(sheet, entry, input);
         shown = rawText(sheet);
         written = saveAndEnd(pad);
-        QCOMPARE(pad.endStatuses(), QList<int>{0});
+        QCOMPARE(pad.host().saves.size(), 1);
     }
     QCOMPARE(written, saved);
 
     // The next start shows the same text; a last line without a break gains one.
-    NotePadFixture next(written, codePage);
+    WindowFixture next(written, codePage);
     const QString loaded = rawText(next.controls().memo1);
     if (shown.endsWith(QChar::ParagraphSeparator))
         QCOMPARE(loaded, shown);
@@ -187,7 +187,7 @@ void tst_SheetEntry::enterKeys()
     QString shown;
     QByteArray written;
     {
-        NotePadFixture pad;
+        WindowFixture pad;
         TMemo* sheet = pad.controls().memo1;
         QTest::keyClick(pad.window(), Qt::Key_A);
         QTest::keyClick(pad.window(), Qt::Key(key), modifiers);
@@ -197,7 +197,7 @@ void tst_SheetEntry::enterKeys()
         written = saveAndEnd(pad);
     }
     QCOMPARE(written, saved);
-    NotePadFixture next(written);
+    WindowFixture next(written);
     QCOMPARE(rawText(next.controls().memo1), shown + QChar::ParagraphSeparator);
 }
 
@@ -205,7 +205,7 @@ void tst_SheetEntry::enterKeys()
 // break the line nor leave a "?", and they do not move the sheet.
 void tst_SheetEntry::commandKeysTypeNothing()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     TMemo* sheet = pad.controls().memo1;
     QTest::keyClick(pad.window(), Qt::Key_A);
     QTest::sendKeyEvent(QTest::Click, sheet, Qt::Key_M, QStringLiteral("\r"), Qt::ControlModifier);

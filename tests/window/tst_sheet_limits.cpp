@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "store/load_notes.h"
 #include "window/tmemo.h"
@@ -113,7 +113,7 @@ void tst_SheetLimits::entryWithinLimits()
     QFETCH(QString, entered);
     QFETCH(QString, refusal);
 
-    NotePadFixture pad(notes);
+    WindowFixture pad(notes);
     TMemo* sheet = pad.controls().memo1;
     QTextCursor cursor = sheet->textCursor();
     if (caret >= 0)
@@ -136,8 +136,8 @@ void tst_SheetLimits::entryWithinLimits()
     }
     QVERIFY(sheet->document()->toRawText() == before);
     const QString action = entry == Entry::Pasted ? "pasted" : "dropped";
-    QTRY_COMPARE(pad.reports(), QStringList{QGuiApplication::applicationDisplayName() +
-                                            ": Nothing was " + action + ": " + refusal + "."});
+    // The message the handler raises; the application's box gives it its caption and full stop.
+    QTRY_COMPARE(pad.reports(), QStringList{"Nothing was " + action + ": " + refusal});
     QVERIFY(sheet->document()->toRawText() == before);
     if (entry == Entry::Pasted)
         QVERIFY(QGuiApplication::clipboard()->text() == entered);
@@ -174,7 +174,7 @@ void tst_SheetLimits::typingWithinLimits()
     QFETCH(QString, typed);
     QFETCH(bool, refused);
 
-    NotePadFixture pad;
+    WindowFixture pad;
     TMemo* sheet = pad.controls().memo1;
     enter(sheet, Entry::Pasted, notes);
     QCOMPARE(pad.reports(), QStringList());
@@ -188,8 +188,7 @@ void tst_SheetLimits::typingWithinLimits()
         return;
     }
     QTRY_COMPARE(pad.reports(),
-                 QStringList{QGuiApplication::applicationDisplayName() +
-                             ": Nothing was typed: the notes would be too large for Mernot."});
+                 QStringList{"Nothing was typed: the notes would be too large for Mernot"});
     QVERIFY(sheet->bytes() == before);
     QCOMPARE(sheet->document()->availableUndoSteps(), undoSteps);
 }
@@ -197,7 +196,7 @@ void tst_SheetLimits::typingWithinLimits()
 // A paste goes in a piece at a time, yet Ctrl+Z takes it back whole, with the text it replaced.
 void tst_SheetLimits::largePasteIsOneUndoStep()
 {
-    NotePadFixture pad("abc\r\ndef\r\n");
+    WindowFixture pad("abc\r\ndef\r\n");
     TMemo* sheet = pad.controls().memo1;
     QTextCursor selection = sheet->textCursor();
     selection.setPosition(1);

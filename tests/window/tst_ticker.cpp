@@ -1,4 +1,4 @@
-#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/window/window_fixture.h"
 
 #include "window/picture_button.h"
 #include "window/timage.h"
@@ -38,7 +38,7 @@ void tst_Ticker::onlyNewMillisecondsCount()
 {
     QFETCH(QList<int>, milliseconds);
     QFETCH(int, expectedTop);
-    NotePadFixture pad;
+    WindowFixture pad;
     pad.state().AutoScroll = 1;
     for (int millisecond : milliseconds) {
         pad.clock().setMillisecond(millisecond);
@@ -70,7 +70,7 @@ void tst_Ticker::autoScroll()
     QFETCH(int, speed);
     QFETCH(int, expectedTop);
     QFETCH(int, stillRunning);
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.click(form.Image10);
     form.memo1->move(5, startTop);
@@ -90,7 +90,7 @@ void tst_Ticker::autoScroll()
 
 void tst_Ticker::speedZeroStillTakesFocus()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.state().ScrollSpeed = 0;
     pad.click(form.Image10);
@@ -105,7 +105,7 @@ void tst_Ticker::speedZeroStillTakesFocus()
 
 void tst_Ticker::marqueeMakesFullPass()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.click(form.Image13);
     QList<int> lefts;
@@ -123,7 +123,7 @@ void tst_Ticker::marqueeMakesFullPass()
 
 void tst_Ticker::marqueeAndAutoScrollShareTick()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.click(form.Image13);
     pad.click(form.Image10);
@@ -134,7 +134,7 @@ void tst_Ticker::marqueeAndAutoScrollShareTick()
 
 void tst_Ticker::idleTickOnlyRecordsTime()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     const QImage before = pad.grab();
     pad.clock().setMillisecond(777);
@@ -146,7 +146,7 @@ void tst_Ticker::idleTickOnlyRecordsTime()
 
 void tst_Ticker::stoppedAutoScrollLeavesSheet()
 {
-    NotePadFixture pad;
+    WindowFixture pad;
     const FormControls& form = pad.controls();
     pad.click(form.Image10);
     pad.effectiveTick();
