@@ -40,8 +40,10 @@ class tst_NoteWindow : public QObject {
     Q_OBJECT
 
 private slots:
-    void placesEveryControl_data();
-    void placesEveryControl();
+    void placesHiddenControls_data();
+    void placesHiddenControls();
+    void drawsEachPictureInItsPlace_data();
+    void drawsEachPictureInItsPlace();
     void isFixedFramelessAndCentred();
     void startsStoppedWithSheetFocused();
     void stripsCoverTheSheet();
@@ -57,48 +59,99 @@ private slots:
     void screenReadersFindNothingUnnamed();
 };
 
-void tst_NoteWindow::placesEveryControl_data()
+// What no pixel of the window shows of its controls: each carries its design name and lies on
+// its design parent; each takes the mouse over its whole size, which its picture need not fill,
+// and the strips and the background reach one column past the window's right edge; the holders,
+// the parked marquee strip and the focus field lie outside the window, and the sheet runs far
+// below it. Where the window shows the others, drawsEachPictureInItsPlace checks in its pixels.
+void tst_NoteWindow::placesHiddenControls_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("parent");
-    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QRect>("geometry"); // null where the window's pixels show the place
+    QTest::addColumn<QSize>("size");
 
-    const auto row = [](const char* name, const char* parent, QRect geometry) {
-        QTest::newRow(name) << name << parent << geometry;
+    const auto row = [](const char* name, const char* parent, QRect geometry, QSize size) {
+        QTest::newRow(name) << name << parent << geometry << size;
     };
-    row("Image1", "Form1", {0, 0, 121, 104});
-    row("Image4", "Form1", {136, 8, 21, 21});
-    row("Image5", "Form1", {136, 32, 21, 21});
-    row("Image6", "Form1", {160, 8, 21, 21});
-    row("Image7", "Form1", {160, 32, 21, 21});
-    row("Image8", "Form1", {184, 8, 21, 21});
-    row("Image9", "Form1", {184, 32, 21, 21});
-    row("Image14", "Form1", {105, 38, 13, 12});
-    row("Image15", "Form1", {105, 12, 13, 12});
-    row("memo1", "Form1", {5, 12, 97, 1301});
-    row("Panel1", "Form1", {0, 0, 121, 12});
-    row("Image2", "Panel1", {0, 0, 121, 12});
-    row("Panel2", "Form1", {0, 76, 121, 28});
-    row("Image3", "Panel2", {0, 0, 121, 28});
-    row("Image10", "Panel2", {6, 2, 20, 22});
-    row("Image11", "Panel2", {30, 2, 20, 22});
-    row("Image12", "Panel2", {54, 2, 20, 22});
-    row("Image13", "Panel2", {74, 7, 45, 14});
-    row("Panel3", "Form1", {125, 57, 493, 19});
-    row("Image16", "Panel3", {0, 0, 493, 19});
-    row("Edit1", "Form1", {232, 16, 33, 21});
+    const QRect shown;
+    row("Image1", "Form1", shown, {121, 104});
+    row("Image4", "Form1", {136, 8, 21, 21}, {21, 21});
+    row("Image5", "Form1", {136, 32, 21, 21}, {21, 21});
+    row("Image6", "Form1", {160, 8, 21, 21}, {21, 21});
+    row("Image7", "Form1", {160, 32, 21, 21}, {21, 21});
+    row("Image8", "Form1", {184, 8, 21, 21}, {21, 21});
+    row("Image9", "Form1", {184, 32, 21, 21}, {21, 21});
+    row("Image14", "Form1", shown, {13, 12});
+    row("Image15", "Form1", shown, {13, 12});
+    row("memo1", "Form1", {5, 12, 97, 1301}, {97, 1301}); // all but 64 rows out of sight
+    row("Panel1", "Form1", shown, {121, 12});
+    row("Image2", "Panel1", shown, {121, 12});
+    row("Panel2", "Form1", shown, {121, 28});
+    row("Image3", "Panel2", shown, {121, 28});
+    row("Image10", "Panel2", shown, {20, 22});
+    row("Image11", "Panel2", shown, {20, 22});
+    row("Image12", "Panel2", shown, {20, 22});
+    row("Image13", "Panel2", shown, {45, 14});
+    row("Panel3", "Form1", {125, 57, 493, 19}, {493, 19});
+    row("Image16", "Panel3", {0, 0, 493, 19}, {493, 19});
+    row("Edit1", "Form1", {232, 16, 33, 21}, {33, 21});
 }
 
-void tst_NoteWindow::placesEveryControl()
+void tst_NoteWindow::placesHiddenControls()
 {
     QFETCH(QString, name);
     QFETCH(QString, parent);
     QFETCH(QRect, geometry);
+    QFETCH(QSize, size);
     WindowFixture pad;
     const auto* control = pad.form().findChild<QWidget*>(name);
     QVERIFY(control);
     QCOMPARE(control->parentWidget()->objectName(), parent);
-    QCOMPARE(control->geometry(), geometry);
+    QCOMPARE(control->size(), size);
+    if (!geometry.isNull())
+        QCOMPARE(control->geometry(), geometry);
+}
+
+// The window shows each picture of the strips and buttons whole, where the design puts it:
+// the places the table of hidden controls leaves to the pixels.
+void tst_NoteWindow::drawsEachPictureInItsPlace_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QPoint>("at");        // the picture's top-left corner in the window
+    QTest::addColumn<bool>("transparent"); // its key colour shows what lies beneath
+
+    QTest::newRow("Image2") << "Image2" << QPoint(0, 0) << false;
+    QTest::newRow("Image10") << "Image10" << QPoint(6, 78) << true;
+    QTest::newRow("Image11") << "Image11" << QPoint(30, 78) << true;
+    QTest::newRow("Image12") << "Image12" << QPoint(54, 78) << true;
+    QTest::newRow("Image13") << "Image13" << QPoint(74, 83) << true;
+    QTest::newRow("Image14") << "Image14" << QPoint(105, 38) << false;
+    QTest::newRow("Image15") << "Image15" << QPoint(105, 12) << false;
+}
+
+void tst_NoteWindow::drawsEachPictureInItsPlace()
+{
+    QFETCH(QString, name);
+    QFETCH(QPoint, at);
+    QFETCH(bool, transparent);
+    WindowFixture pad;
+    const auto* control = pad.form().findChild<TImage*>(name);
+    QVERIFY(control);
+    const QImage picture = control->picture().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage window = pad.grab();
+    // The picture's bottom-left colour is left out where the control is transparent, as the
+    // design's pictures have it; the window's right edge cuts what reaches past it.
+    const QRgb key = picture.pixel(0, picture.height() - 1);
+    const QRect drawn = QRect(at, picture.size()).intersected(window.rect());
+    QVERIFY(!drawn.isEmpty());
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb colour = picture.pixel(x, y);
+            if (colour != key || !transparent)
+                QCOMPARE(window.pixel(at + QPoint(x, y)), colour);
+        }
+    }
 }
 
 void tst_NoteWindow::isFixedFramelessAndCentred()
