@@ -150,7 +150,7 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits()
 
 // The copies the minus button's save keeps beside the notes are named as both pages name
 // them, in their order, and standard error names each. (How copies are numbered after the
-// highest present, and that an old Mernot.dat~ is left alone: tst_notes_file_guards.)
+// highest present: tst_keep_copy; that an old Mernot.dat~ is left alone: tst_notes_file.)
 void tst_DocumentationNotes::numberedCopiesAreNamedAsThePagesSay()
 {
     const QStringList named = numberedCopyNames(manualWords());
