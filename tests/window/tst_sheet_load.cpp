@@ -314,9 +314,6 @@ void tst_SheetLoad::inputDuringFillActsAsAfterIt()
 
     WindowFixture pad(notes, 1252, false);
     TMemo* sheet = pad.controls().memo1;
-    std::vector<store::TextEdit> edits; // what the recovery journal is told
-    QObject::connect(sheet, &TMemo::edited,
-                     [&](const store::TextEdit& edit) { store::addEdit(edits, edit); });
     bool filling = true;
     QList<QByteArray> savedAfterEachStep;
     for (const QString& step : steps) {
@@ -334,6 +331,10 @@ void tst_SheetLoad::inputDuringFillActsAsAfterIt()
     QVERIFY(QTest::qWaitForWindowExposed(pad.window()));
     QTRY_VERIFY(!sheet->loadPending());
     QCOMPARE(savedAfterEachStep, whenFilledSavedAfterEachStep);
+    // What the window tells its host for the recovery journal, folded as the journal folds it.
+    std::vector<store::TextEdit> edits;
+    for (const store::TextEdit& edit : pad.host().edits)
+        store::addEdit(edits, edit);
     std::string edited = QByteArray(notes).replace("\r\n", "\n").toStdString();
     QVERIFY(store::applyEdits(edited, edits));
     QCOMPARE(QByteArray::fromStdString(edited),
