@@ -1,5 +1,5 @@
 #include "tests/desktop/documentation_pages.h"
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 #include "window/tmemo.h"
 
 #include <QApplication>
@@ -221,5 +221,5 @@ void tst_Documentation::sheetHasTheUsualMenuForText()
              QStringList({"Undo", "Redo", "Cut", "Copy", "Paste", "Delete", "Select All"}));
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_Documentation)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_Documentation)
 #include "tst_documentation.moc"

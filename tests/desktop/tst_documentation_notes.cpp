@@ -2,8 +2,8 @@
 #include "store/posix_file.h"
 #include "store/save_lock.h"
 #include "tests/desktop/documentation_pages.h"
-#include "tests/note_pad_fixture.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/store/test_files.h"
 #include "window/tmemo.h"
 
 #include <QFileInfo>
@@ -150,7 +150,7 @@ void tst_DocumentationNotes::pagesGiveTheProgramsLimits()
 
 // The copies the minus button's save keeps beside the notes are named as both pages name
 // them, in their order, and standard error names each. (How copies are numbered after the
-// highest present, and that an old Mernot.dat~ is left alone: tst_notes_file_guards.)
+// highest present: tst_keep_copy; that an old Mernot.dat~ is left alone: tst_notes_file.)
 void tst_DocumentationNotes::numberedCopiesAreNamedAsThePagesSay()
 {
     const QStringList named = numberedCopyNames(manualWords());
@@ -165,7 +165,7 @@ void tst_DocumentationNotes::numberedCopiesAreNamedAsThePagesSay()
     const QByteArray first = standardErrorOf([&] { pad.click(pad.controls().Image12); });
     QCOMPARE(pad.endStatuses(), QList<int>{0});
     // Another program writes the file after that save.
-    writeBytes(pad.notesPath(), "written by another program\r\n");
+    QVERIFY(writeBytes(pad.notesPath(), "written by another program\r\n"));
     const QByteArray second = standardErrorOf([&] { pad.click(pad.controls().Image12); });
     QCOMPARE(pad.endStatuses(), (QList<int>{0, 0}));
 
@@ -271,5 +271,5 @@ void tst_DocumentationNotes::stateFolderKeepsWhatThePagesSay()
     QVERIFY(!QFileInfo::exists(folder + "/relative"));
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_DocumentationNotes)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_DocumentationNotes)
 #include "tst_documentation_notes.moc"

@@ -1,5 +1,5 @@
 #include "app/platform_start.h"
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 #include "window/tform1.h"
 #include "window/tmemo.h"
 
@@ -147,7 +147,7 @@ void tst_HighDensity::keysMoveTheSheetByLogicalLines()
 int main(int argc, char** argv)
 {
     prepareDesktopPlatform();
-    return runWindowTest<tst_HighDensity>(argc, argv);
+    return runOffscreenTest<TApplication, tst_HighDensity>(argc, argv);
 }
 
 #include "tst_high_density.moc"

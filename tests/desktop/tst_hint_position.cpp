@@ -1,4 +1,4 @@
-#include "tests/note_pad_fixture.h"
+#include "tests/support/app/note_pad_fixture.h"
 
 #include "window/picture_button.h"
 
@@ -98,5 +98,5 @@ void tst_HintPosition::placesHintBesidePointerInsideArea()
     QCOMPARE(HintController::placeHint(pointer, hint, QRect(0, 0, 320, 240)), place);
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_HintPosition)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_HintPosition)
 #include "tst_hint_position.moc"

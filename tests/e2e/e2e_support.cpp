@@ -17,42 +17,6 @@ QString notesPath(const QTemporaryDir& folder)
     return folder.filePath(u"Mernot.dat"_s);
 }
 
-QByteArray readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return file.readAll();
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           file.write(bytes) == bytes.size();
-}
-
-// Everything in the folder, hidden files included: a save must leave nothing behind.
-QStringList folderEntries(const QTemporaryDir& folder)
-{
-    QStringList entries =
-        QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    // The saves' lock file stays once made, as the lock's place.
-    entries.removeIf(
-        [](const QString& name) { return name.startsWith(u'.') && name.endsWith(u".lock"); });
-    return entries;
-}
-
-// "Line 01" CR LF "Line 02" CR LF ...: every line looks different, so every view of the sheet
-// is found in one place only.
-QByteArray numberedLines(int count)
-{
-    QByteArray lines;
-    for (int i = 1; i <= count; ++i)
-        lines += "Line " + QByteArray::number(i).rightJustified(2, '0') + "\r\n";
-    return lines;
-}
-
 QByteArray twentyMegabytesOfLines()
 {
     QByteArray notes;
@@ -123,7 +87,7 @@ WindowShot settledShot(const MernotProcess& pad)
 WindowShot openWithNotes(MernotProcess& program, const QTemporaryDir& folder,
                          const QByteArray& notes)
 {
-    if (!writeFile(notesPath(folder), notes)) {
+    if (!writeBytes(notesPath(folder), notes)) {
         qWarning("cannot write %s", qPrintable(notesPath(folder)));
         return WindowShot();
     }

@@ -6,6 +6,7 @@
 #include "tests/e2e/mernot_process.h"
 #include "tests/e2e/session_manager.h"
 #include "tests/e2e/window_shot.h"
+#include "tests/support/store/test_files.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -47,19 +48,6 @@ inline const QByteArray Zametka = "\xC7\xE0\xEC\xE5\xF2\xEA\xE0"; // Замет�
 
 // The notes file in a test's working folder.
 QString notesPath(const QTemporaryDir& folder);
-
-// A file's bytes, or "<missing>".
-QByteArray readFile(const QString& path);
-
-bool writeFile(const QString& path, const QByteArray& bytes);
-
-// Everything in the folder, hidden files included, but the saves' lock file: a save must
-// leave nothing else behind.
-QStringList folderEntries(const QTemporaryDir& folder);
-
-// "Line 01" CR LF "Line 02" CR LF ...: every line looks different, so every view of the sheet
-// is found in one place only.
-QByteArray numberedLines(int count);
 
 // Some 20 MB of notes in lines of 76 bytes, far below the load's bounds: a load whose lines
 // take the sheet seconds to take in.

@@ -98,7 +98,7 @@ void tst_E2e::firstStartReportsMissingFileBeforeWindow()
 
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), QByteArray());
+    QCOMPARE(readBytes(notesPath(folder)), QByteArray());
 }
 
 void tst_E2e::typedCyrillicIsSavedInWindowsCodePage()
@@ -118,8 +118,8 @@ void tst_E2e::typedCyrillicIsSavedInWindowsCodePage()
         QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
         QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     }
-    QCOMPARE(readFile(notesPath(folder)), expected);
-    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+    QCOMPARE(readBytes(notesPath(folder)), expected);
+    QCOMPARE(filesIn(folder.path()), QStringList{u"Mernot.dat"_s});
 
     // The next start shows both lines, without any message, and keeps them as they were.
     MernotProcess pad(*server_, executable_, folder.path());
@@ -130,7 +130,7 @@ void tst_E2e::typedCyrillicIsSavedInWindowsCodePage()
     QCOMPARE(pad.grab().countDark(BelowSecondLineButCaret), 0);
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), expected);
+    QCOMPARE(readBytes(notesPath(folder)), expected);
 }
 
 void tst_E2e::sessionEndSavesOnlyChanges_data()
@@ -204,12 +204,12 @@ void tst_E2e::sessionEndSavesOnlyChanges()
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
 
     if (written) {
-        QCOMPARE(readFile(notesPath(folder)), notes + added);
+        QCOMPARE(readBytes(notesPath(folder)), notes + added);
     } else {
-        QCOMPARE(readFile(notesPath(folder)), notes);
+        QCOMPARE(readBytes(notesPath(folder)), notes);
         QCOMPARE(QFileInfo(notesPath(folder)).lastModified().toUTC(), LongAgo);
     }
-    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+    QCOMPARE(filesIn(folder.path()), QStringList{u"Mernot.dat"_s});
 }
 
 void tst_E2e::displayLostSavesWhatChanged_data()
@@ -254,12 +254,12 @@ void tst_E2e::displayLostSavesWhatChanged()
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QVERIFY2(pad.output().contains("The X11 connection broke"), qPrintable(pad.report()));
     if (written) {
-        QCOMPARE(readFile(notesPath(folder)), notes + Zametka + "\r\n");
+        QCOMPARE(readBytes(notesPath(folder)), notes + Zametka + "\r\n");
     } else {
-        QCOMPARE(readFile(notesPath(folder)), notes);
+        QCOMPARE(readBytes(notesPath(folder)), notes);
         QCOMPARE(QFileInfo(notesPath(folder)).lastModified().toUTC(), LongAgo);
     }
-    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+    QCOMPARE(filesIn(folder.path()), QStringList{u"Mernot.dat"_s});
 }
 
 QTEST_GUILESS_MAIN(tst_E2e)

@@ -48,7 +48,7 @@ void tst_E2e::pastedTextIsSavedAsShown()
     QTRY_VERIFY2(pad.grab().viewport() != before.viewport(), "the paste shows nothing");
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes + saved);
+    QCOMPARE(readBytes(notesPath(folder)), notes + saved);
 }
 
 // SIGTERM while a large paste goes in: the program ends soon, saving what was there before
@@ -78,5 +78,5 @@ void tst_E2e::terminationDuringLongPasteKeepsTextBefore()
     pad.sendSignal(SIGTERM);
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     qInfo("ended %lld ms after SIGTERM", clock.elapsed());
-    QCOMPARE(readFile(notesPath(folder)), notes + "ab");
+    QCOMPARE(readBytes(notesPath(folder)), notes + "ab");
 }

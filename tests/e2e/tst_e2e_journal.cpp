@@ -55,7 +55,7 @@ void tst_E2e::killedWindowsTypingComesBack()
     QVERIFY(makeOwnedFolder(folder) && makeOwnedFolder(top.filePath(u"state"_s)));
     const QString notes = folder + u"/Mernot.dat"_s;
     const QByteArray before = numberedLines(3);
-    QVERIFY(writeFile(notes, before));
+    QVERIFY(writeBytes(notes, before));
     QVERIFY(::chown(notes.toLocal8Bit().constData(), Nobody, NoGroup) == 0);
 
     {
@@ -75,7 +75,7 @@ void tst_E2e::killedWindowsTypingComesBack()
         pad.sendSignal(SIGKILL);
         QVERIFY(pad.waitForExit());
     }
-    QCOMPARE(readFile(notes), before); // the notes file is written only by a save
+    QCOMPARE(readBytes(notes), before); // the notes file is written only by a save
 
     MernotProcess pad(*server_, u"/usr/bin/setpriv"_s, folder);
     runAsUser(pad, executable_, top);
@@ -84,10 +84,10 @@ void tst_E2e::killedWindowsTypingComesBack()
     const std::optional<XWindow> box = pad.waitForOtherWindow();
     QVERIFY2(box, qPrintable(pad.report()));
     QVERIFY2(pad.keys({u"Return"_s}) && pad.waitForNoteWindow(), qPrintable(pad.report()));
-    QCOMPARE(readFile(notes), before); // untouched until the user saves
+    QCOMPARE(readBytes(notes), before); // untouched until the user saves
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notes), before + "typed");
+    QCOMPARE(readBytes(notes), before + "typed");
     QCOMPARE(journalsIn(stateFolder), QStringList()); // saved: the journal went
 }
 
@@ -111,5 +111,5 @@ void tst_E2e::windowManagersCloseDropsTheJournal()
     QVERIFY2(pad.closeThroughWindowManager(), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(journalsIn(stateFolder), QStringList());
-    QCOMPARE(readFile(notesPath(folder)), notes);
+    QCOMPARE(readBytes(notesPath(folder)), notes);
 }

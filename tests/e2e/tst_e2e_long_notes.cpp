@@ -82,7 +82,7 @@ void tst_E2e::firstViewStaysAtFirstKey()
     QCOMPARE(settledShot(pad).viewport(), before.viewport());
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes + "x");
+    QCOMPARE(readBytes(notesPath(folder)), notes + "x");
 }
 
 void tst_E2e::sheetScrollsTextOnlyPastItsEdges_data()
@@ -166,7 +166,7 @@ void tst_E2e::sheetScrollsTextOnlyPastItsEdges()
 
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes.chopped(removed));
+    QCOMPARE(readBytes(notesPath(folder)), notes.chopped(removed));
 }
 
 void tst_E2e::longLineTakesKeys_data()
@@ -193,7 +193,7 @@ void tst_E2e::longLineTakesKeys()
     QVERIFY2(!settledShot(pad).isNull(), qPrintable(pad.report()));
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), "x" + notes);
+    QCOMPARE(readBytes(notesPath(folder)), "x" + notes);
 }
 
 // Lines of any length load whole, with the lines after them: no message, and what is saved is
@@ -212,8 +212,8 @@ void tst_E2e::longLinesLoadWhole()
     QVERIFY2(pad.type(u"x"_s), qPrintable(pad.report()));
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes + "x");
-    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s}); // no copy: nothing was cut
+    QCOMPARE(readBytes(notesPath(folder)), notes + "x");
+    QCOMPARE(filesIn(folder.path()), QStringList{u"Mernot.dat"_s}); // no copy: nothing was cut
 }
 
 // While the lines above the first page go in, the window shows what it first showed.
@@ -221,7 +221,7 @@ void tst_E2e::fillKeepsTheFirstPicture()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), twentyMegabytesOfLines()));
+    QVERIFY(writeBytes(notesPath(folder), twentyMegabytesOfLines()));
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QTRY_VERIFY2(pad.grab().countDark(ViewportButCaret) > 0, qPrintable(pad.report()));
@@ -254,7 +254,7 @@ void tst_E2e::endingDuringFillSavesWholeText()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = twentyMegabytesOfLines();
-    QVERIFY(writeFile(notesPath(folder), notes));
+    QVERIFY(writeBytes(notesPath(folder), notes));
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QVERIFY2(pad.type(u"x"_s), qPrintable(pad.report()));
@@ -263,5 +263,5 @@ void tst_E2e::endingDuringFillSavesWholeText()
     else
         pad.sendSignal(SIGTERM);
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes + "x");
+    QCOMPARE(readBytes(notesPath(folder)), notes + "x");
 }

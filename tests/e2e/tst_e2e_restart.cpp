@@ -67,7 +67,7 @@ void tst_E2e::sessionManagerLearnsRestart()
     const QString folder = top.filePath(folderName);
     QVERIFY(QDir().mkpath(folder));
     const QByteArray notes = numberedLines(3);
-    QVERIFY(writeFile(folder + u"/Mernot.dat"_s, notes));
+    QVERIFY(writeBytes(folder + u"/Mernot.dat"_s, notes));
     const QString program = asciiProgramPath ? executable_ : copyOfProgram(executable_, top);
     QVERIFY(!program.isEmpty());
 
@@ -122,6 +122,6 @@ void tst_E2e::sessionManagerLearnsRestart()
     QTest::qWait(500); // every key taken before the click
     QVERIFY2(restored.click(CloseButton), qPrintable(restored.report()));
     QVERIFY2(restored.waitForExit() && restored.exitedWith(0), qPrintable(restored.report()));
-    QCOMPARE(readFile(folder + u"/Mernot.dat"_s), notes + "Back");
-    QCOMPARE(folderEntries(home), QStringList());
+    QCOMPARE(readBytes(folder + u"/Mernot.dat"_s), notes + "Back");
+    QCOMPARE(filesIn(home.path()), QStringList());
 }

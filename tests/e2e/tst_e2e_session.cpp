@@ -130,7 +130,7 @@ void tst_E2e::terminationAfterFailedSaveEndsWithError()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), Pervaya + "\r\n"));
+    QVERIFY(writeBytes(notesPath(folder), Pervaya + "\r\n"));
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QTRY_VERIFY2(pad.grab().countDark(FirstLine) > 20, qPrintable(pad.report()));
@@ -179,7 +179,7 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = Pervaya + "\r\n" + Vtoraya + "\r\n";
-    QVERIFY(writeFile(notesPath(folder), notes));
+    QVERIFY(writeBytes(notesPath(folder), notes));
     QByteArray version = versionOf(notesPath(folder));
     SessionManager manager;
     MernotProcess pad(*server_, executable_, folder.path());
@@ -204,7 +204,7 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
 
     QCOMPARE(manager.saveYourself(false), std::optional<bool>(true));
     QVERIFY2(pad.isRunning(), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), expected);
+    QCOMPARE(readBytes(notesPath(folder)), expected);
     QCOMPARE(versionOf(notesPath(folder)) == version, savedAtCheckpoint.isEmpty());
     version = versionOf(notesPath(folder));
 
@@ -215,14 +215,14 @@ void tst_E2e::sessionCheckpointSavesAndGoesOn()
     // checkpoint, and "die" ends the program without writing again.
     QCOMPARE(manager.saveYourself(true), std::optional<bool>(true));
     QVERIFY2(pad.isRunning(), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), expected);
+    QCOMPARE(readBytes(notesPath(folder)), expected);
     QCOMPARE(versionOf(notesPath(folder)) == version, savedAtShutdown.isEmpty());
     version = versionOf(notesPath(folder));
     QVERIFY2(manager.die(), qPrintable(manager.errorString() + pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), expected);
+    QCOMPARE(readBytes(notesPath(folder)), expected);
     QCOMPARE(versionOf(notesPath(folder)), version);
-    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+    QCOMPARE(filesIn(folder.path()), QStringList{u"Mernot.dat"_s});
 }
 
 void tst_E2e::sessionEndDuringStartupMessageEnds()
@@ -239,7 +239,7 @@ void tst_E2e::sessionEndDuringStartupMessageEnds()
     QCOMPARE(manager.saveYourself(true), std::optional<bool>(true));
     QVERIFY2(manager.die(), qPrintable(manager.errorString() + pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(folderEntries(folder), QStringList());
+    QCOMPARE(filesIn(folder.path()), QStringList());
 }
 
 // The rest of a large load goes into the sheet after the first paint, which takes seconds for
@@ -249,7 +249,7 @@ void tst_E2e::terminationDuringFillEndsAtOnce()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), twentyMegabytesOfLines()));
+    QVERIFY(writeBytes(notesPath(folder), twentyMegabytesOfLines()));
     const QByteArray version = versionOf(notesPath(folder));
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
@@ -257,7 +257,7 @@ void tst_E2e::terminationDuringFillEndsAtOnce()
     pad.sendSignal(SIGTERM);
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
     QCOMPARE(versionOf(notesPath(folder)), version);
-    QCOMPARE(folderEntries(folder), QStringList{u"Mernot.dat"_s});
+    QCOMPARE(filesIn(folder.path()), QStringList{u"Mernot.dat"_s});
 }
 
 // The session manager goes away (killed, or crashed) while the program runs: the program
@@ -267,7 +267,7 @@ void tst_E2e::sessionManagerLostSavesAndGoesOn()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     const QByteArray notes = Pervaya + "\r\n";
-    QVERIFY(writeFile(notesPath(folder), notes));
+    QVERIFY(writeBytes(notesPath(folder), notes));
     SessionManager manager;
     MernotProcess pad(*server_, executable_, folder.path());
     const QString error = startInSession(manager, pad, folder);
@@ -278,7 +278,7 @@ void tst_E2e::sessionManagerLostSavesAndGoesOn()
     QTRY_VERIFY2(pad.grab().countDark(SecondLine) > 20, qPrintable(pad.report()));
 
     manager.breakConnection();
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(notesPath(folder)), notes + "First note", 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(notesPath(folder)), notes + "First note", 10000);
     QTest::qWait(500);
     QVERIFY2(pad.isRunning(), qPrintable(pad.report()));
     QVERIFY2(pad.output().contains("going on without it"), qPrintable(pad.report()));
@@ -288,5 +288,5 @@ void tst_E2e::sessionManagerLostSavesAndGoesOn()
     QTest::qWait(500); // the key taken before the signal
     pad.sendSignal(SIGTERM);
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes + "First note!");
+    QCOMPARE(readBytes(notesPath(folder)), notes + "First note!");
 }

@@ -117,7 +117,7 @@ void tst_E2e::resetGlyphClearsOnSecondClick()
 
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), clears && !undone ? QByteArray() : notes);
+    QCOMPARE(readBytes(notesPath(folder)), clears && !undone ? QByteArray() : notes);
 }
 
 void tst_E2e::sheetKeysMoveByLines_data()
@@ -162,7 +162,7 @@ void tst_E2e::sheetKeysMoveByLines()
 
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
-    QCOMPARE(readFile(notesPath(folder)), notes + typed);
+    QCOMPARE(readBytes(notesPath(folder)), notes + typed);
 }
 
 void tst_E2e::autoScrollMovesAtChosenSpeed()
@@ -265,7 +265,7 @@ void tst_E2e::heldButtonActsWhenInputIsTaken()
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    QVERIFY(writeFile(notesPath(folder), numberedLines(40)));
+    QVERIFY(writeBytes(notesPath(folder), numberedLines(40)));
     MernotProcess pad(*server_, executable_, folder.path());
     QVERIFY2(pad.start() && pad.waitForNoteWindow(), qPrintable(pad.report()));
     QVERIFY2(!settledShot(pad).isNull(), qPrintable(pad.report()));

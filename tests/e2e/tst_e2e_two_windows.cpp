@@ -27,7 +27,7 @@ QList<QByteArray> everyFileIn(const QStringList& folders)
     for (const QString& folder : folders) {
         QDirIterator found(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (found.hasNext())
-            files << readFile(found.next());
+            files << readBytes(found.next());
     }
     return files;
 }
@@ -51,7 +51,7 @@ void tst_E2e::twoWindowsEndedTogetherKeepBothTexts()
         QTemporaryDir folder;
         QTemporaryDir state;
         QVERIFY(folder.isValid() && state.isValid());
-        QVERIFY(writeFile(notesPath(folder), notes));
+        QVERIFY(writeBytes(notesPath(folder), notes));
         if (inPlace)
             QVERIFY(::link(QFile::encodeName(notesPath(folder)).constData(),
                            QFile::encodeName(folder.filePath(u"other name"_s)).constData()) == 0);

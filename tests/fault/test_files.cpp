@@ -22,22 +22,6 @@ constexpr QDir::Filters EveryEntry =
 
 } // namespace
 
-bool writeFile(const QString& path, const std::string& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) &&
-           file.write(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
-}
-
-std::string readFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    return std::string(bytes.constData(), size_t(bytes.size()));
-}
-
 QStringList entriesIn(const QString& folder)
 {
     QStringList entries = QDir(folder).entryList(EveryEntry, QDir::Name);

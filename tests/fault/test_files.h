@@ -5,15 +5,9 @@
 
 #include <string>
 
-// The files of a test's folder: laid out before a save, inspected after it.
+// What the fault tests alone look at in a folder: the temporaries of saves, a full disk, what
+// a file is beyond its bytes. Reading and writing files is the kit's (tests/support/store).
 namespace fault {
-
-// Writes the whole file; false if any byte could not be written.
-bool writeFile(const QString& path, const std::string& bytes);
-
-// The file's bytes; an empty string when it cannot be read, so a comparison with a
-// non-empty sheet fails.
-std::string readFile(const QString& path);
 
 // Every entry of the folder but ".", ".." and the saves' lock file ".Mernot.dat.lock",
 // which stays once made; sorted by name.

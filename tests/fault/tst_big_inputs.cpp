@@ -3,8 +3,9 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
-#include "tests/note_pad_fixture.h"
-#include "tests/notes_file_support.h"
+#include "tests/support/app/note_pad_fixture.h"
+#include "tests/support/store/notes_calls.h"
+#include "tests/support/store/test_files.h"
 #include "window/tmemo.h"
 
 #include <QClipboard>
@@ -121,7 +122,7 @@ void tst_BigInputs::loadsAndSavesWhole()
     QVERIFY(dir.isValid());
     const QString notes = dir.filePath("Mernot.dat");
     std::string sheet = makeFile(size_t(lineLength), size_t(bytes), finalBreak);
-    QVERIFY(writeFile(notes, sheet));
+    QVERIFY(writeBytes(notes, sheet));
     if (!finalBreak)
         sheet.append("\r\n");
     checkLoadInOwnProcess(notes, sheet);
@@ -131,7 +132,7 @@ void tst_BigInputs::loadsAndSavesWhole()
     const std::string loaded = loadSheet(notes).toStdString();
     QVERIFY2(loaded == sheet, qPrintable(describeDifference(loaded, sheet)));
     store::SaveNotes(notes.toStdString(), loaded);
-    const std::string saved = readFile(notes);
+    const std::string saved = readString(notes);
     QVERIFY2(saved == sheet, qPrintable(describeDifference(saved, sheet)));
 }
 
@@ -220,5 +221,5 @@ void tst_BigInputs::longLineNeverFreezes()
     QCOMPARE(QString::fromLatin1(sheet->bytes()), typed + "\r\n" + line);
 }
 
-MERNOT_WINDOW_TEST_MAIN(tst_BigInputs)
+MERNOT_NOTE_PAD_TEST_MAIN(tst_BigInputs)
 #include "tst_big_inputs.moc"

@@ -1,6 +1,7 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
+#include "tests/support/store/test_files.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -113,7 +114,7 @@ void tst_CrashConsistency::killSave(microseconds delay, bool& holdsOld)
     driver.kill();
     driver.finish();
 
-    const std::string file = readFile(notesPath());
+    const std::string file = readString(notesPath());
     const bool isOld = file == oldSheet_;
     QVERIFY2(isOld || file == newSheet_,
              qPrintable(QString("killed after %1 us: %2")
@@ -127,7 +128,7 @@ void tst_CrashConsistency::killedSaveLeavesOldOrNewFile()
 {
     const microseconds typical = measureTypicalSave();
     QVERIFY2(typical.count() > 0, "the save driver failed");
-    QVERIFY(readFile(notesPath()) == oldSheet_);
+    QVERIFY(readString(notesPath()) == oldSheet_);
 
     bool holdsOld = true;
     int interrupted = 0;
@@ -147,7 +148,7 @@ void tst_CrashConsistency::killedSaveLeavesOldOrNewFile()
     // The next whole save removes whatever the killed ones left.
     QVERIFY(timeSave(holdsOld ? 'n' : 'o').count() > 0);
     QCOMPARE(entriesIn(dir_.path()), QStringList{"Mernot.dat"});
-    QVERIFY(readFile(notesPath()) == sheet(!holdsOld));
+    QVERIFY(readString(notesPath()) == sheet(!holdsOld));
 }
 
 QTEST_GUILESS_MAIN(tst_CrashConsistency)

@@ -3,6 +3,7 @@
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
 #include "tests/fault/tmpfs_mount.h"
+#include "tests/support/store/test_files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -77,12 +78,12 @@ void tst_FullDisk::saveOntoFullDisk()
     const QString notes = folder + "/Mernot.dat";
     const std::string oldSheet = makeSheet('o', size_t(oldBytes));
     const std::string newSheet = makeSheet('n', size_t(newBytes));
-    QVERIFY(writeFile(notes, oldSheet));
+    QVERIFY(writeBytes(notes, oldSheet));
     QVERIFY(fillUpTo(folder, freeBytes));
 
     QCOMPARE(saveError(notes, newSheet), message.replace("%1", notes));
     const std::string expected = message.isEmpty() ? newSheet : oldSheet;
-    const std::string file = readFile(notes);
+    const std::string file = readString(notes);
     QVERIFY2(file == expected, qPrintable(describeDifference(file, expected)));
     QCOMPARE(entriesIn(folder), (QStringList{"Mernot.dat", "fill"}));
 }

@@ -2,7 +2,8 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -102,11 +103,11 @@ void tst_HostileWaits::readerHoldsEveryLock()
     // Notes the second user may read, and so open to lock, but not write.
     QVERIFY(sticky ? ::chmod(QFile::encodeName(dir_->path()).constData(), 01777) == 0
                    : giveTo(dir_->path(), users_->first(), 0755));
-    QVERIFY(writeFile(notesPath(), "old\r\n"));
+    QVERIFY(writeBytes(notesPath(), "old\r\n"));
     QVERIFY(giveTo(notesPath(), users_->first(), 0644));
     const QString lockFile = dir_->filePath(".Mernot.dat.lock");
     if (sticky) {
-        QVERIFY(writeFile(lockFile, ""));
+        QVERIFY(writeBytes(lockFile, ""));
         QVERIFY(giveTo(lockFile, users_->second(), 0666));
     }
     NotesDriver made(users_->first(), {"save", notesPath(), "m", Sheet});
@@ -148,7 +149,7 @@ void tst_HostileWaits::readerHoldsEveryLock()
         kept << "Mernot.dat.~1~";
     std::string all;
     for (const QString& name : kept)
-        all += readFile(dir_->filePath(name));
+        all += readString(dir_->filePath(name));
     QVERIFY(all.find(sheet + "from a\r\n") != std::string::npos);
     QVERIFY(all.find(sheet + "from b\r\n") != std::string::npos);
 }
@@ -167,7 +168,7 @@ void tst_HostileWaits::saveHoldsTheLock()
 {
     QFETCH(bool, shared);
     QFETCH(bool, askToEnd);
-    QVERIFY(writeFile(notesPath(), "old\r\n"));
+    QVERIFY(writeBytes(notesPath(), "old\r\n"));
     const QString lockFile = dir_->filePath(".Mernot.dat.lock");
     // The saver, and the member whose save made the lock's file and now holds it.
     const QString saver = shared ? users_->first() : QString();
@@ -194,7 +195,7 @@ void tst_HostileWaits::saveHoldsTheLock()
     QVERIFY(driver.waitUntilSaving());
     std::this_thread::sleep_for(SignalDelay);
     // Nothing written while the other save holds the lock.
-    QVERIFY(readFile(notesPath()) == makeSheet('m', SheetBytes));
+    QVERIFY(readString(notesPath()) == makeSheet('m', SheetBytes));
     if (askToEnd) {
         ::kill(pid_t(driver.pid()), SIGTERM);
         // Not saved without the lock: failed, for the caller to keep a rescue copy.
@@ -202,13 +203,13 @@ void tst_HostileWaits::saveHoldsTheLock()
         QCOMPARE(driver.errorOutput(), "another save of " + notesPath() +
                                            " held its lock for 3 seconds after Mernot was "
                                            "asked to end\n");
-        QVERIFY(readFile(notesPath()) == makeSheet('m', SheetBytes));
+        QVERIFY(readString(notesPath()) == makeSheet('m', SheetBytes));
     } else {
         QVERIFY(driver.isRunning());
         holder.endInput();
         QCOMPARE(driver.exitCode(), 0);
         QCOMPARE(driver.errorOutput(), "");
-        QVERIFY(readFile(notesPath()) == makeSheet('n', SheetBytes));
+        QVERIFY(readString(notesPath()) == makeSheet('n', SheetBytes));
     }
     holder.endInput();
     QVERIFY(holder.finish());

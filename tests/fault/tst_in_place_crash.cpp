@@ -2,7 +2,8 @@
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/state_home.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QDir>
 #include <QFile>
@@ -94,7 +95,7 @@ void tst_InPlaceCrash::layOut(const QString& layout)
     const QString state = dir_->filePath("state");
     QVERIFY(QDir().mkdir(folder_) && QDir().mkdir(state));
     state_ = std::make_unique<StateHome>(state);
-    QVERIFY(writeFile(notesPath(), oldSheet_));
+    QVERIFY(writeBytes(notesPath(), oldSheet_));
     const uid_t first = TestUsers::uidOf(users_->first());
     const gid_t shared = TestUsers::gidOf(users_->sharedGroup());
     if (layout == "second hard link") {
@@ -144,13 +145,13 @@ QStringList tst_InPlaceCrash::nextStart()
 void tst_InPlaceCrash::checkAfterKill(const QString& call, int count)
 {
     const QString when = QString("killed at %1 %2: ").arg(call).arg(count);
-    const std::string file = readFile(notesPath());
+    const std::string file = readString(notesPath());
     const bool whole = file == oldSheet_ || file == newSheet_;
     const QStringList copies = nextStart();
     QVERIFY2(whole || !copies.isEmpty(), qPrintable(when + "mixed text and no word of it: " +
                                                     describeDifference(file, oldSheet_)));
     for (const QString& copy : copies) {
-        const std::string kept = readFile(copy);
+        const std::string kept = readString(copy);
         QVERIFY2(kept == oldSheet_,
                  qPrintable(when + copy + ": " + describeDifference(kept, oldSheet_)));
     }
@@ -160,7 +161,7 @@ void tst_InPlaceCrash::checkAfterKill(const QString& call, int count)
     // From then on an ordinary copy: a whole save neither replaces nor removes it.
     NotesDriver save(saver_, {"save", notesPath(), "n", QString::number(SheetBytes)});
     QVERIFY2(save.finish(), qPrintable(save.errorOutput()));
-    QVERIFY2(readFile(copies.front()) == oldSheet_, qPrintable(when + "the copy changed"));
+    QVERIFY2(readString(copies.front()) == oldSheet_, qPrintable(when + "the copy changed"));
 }
 
 void tst_InPlaceCrash::killedAtEachWrite()
@@ -181,7 +182,7 @@ void tst_InPlaceCrash::killedAtEachWrite()
     }
     QVERIFY2(kills < MostCalls, "the save never ran to its end");
     // The save ran to its end: the new text, and nothing kept but the other name.
-    QVERIFY(readFile(notesPath()) == newSheet_);
+    QVERIFY(readString(notesPath()) == newSheet_);
     QStringList expected{"Mernot.dat"};
     if (layout == "second hard link")
         expected << "other name";

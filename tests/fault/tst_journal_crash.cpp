@@ -1,7 +1,8 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/state_home.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -74,7 +75,7 @@ void tst_JournalCrash::killedAtEachWrite()
                         TestUsers::gidOf(user)) == 0);
         const StateHome state(dir.filePath("state"));
         const QString notes = dir.filePath("Mernot.dat");
-        QVERIFY(writeFile(notes, "the file's notes\r\n"));
+        QVERIFY(writeBytes(notes, "the file's notes\r\n"));
 
         const QString inject = QString("--inject=%1:signal=KILL:when=%2").arg(call).arg(count);
         NotesDriver killed({"strace", "-f", "-qq", "-o", "/dev/null", inject}, user,
@@ -90,7 +91,7 @@ void tst_JournalCrash::killedAtEachWrite()
             whole = shown == notesAfter(loaded, batches);
         const QString when = QString("killed at %1 %2: ").arg(call).arg(count);
         QVERIFY2(whole, qPrintable(when + "shows " + QString::fromLatin1(shown)));
-        QVERIFY(readFile(notes) == "the file's notes\r\n"); // only a save writes it
+        QVERIFY(readString(notes) == "the file's notes\r\n"); // only a save writes it
         if (status == 0) {
             // Ran to its end: every batch is there.
             QCOMPARE(shown, notesAfter(loaded, Batches));

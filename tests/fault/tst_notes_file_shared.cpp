@@ -3,8 +3,9 @@
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/state_home.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
 #include "tests/fault/tmpfs_mount.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,6 @@ private slots:
     void savesInFolderItCannotRead();
 
 private:
-    QString userNamed(const QString& role) const;
     std::unique_ptr<TestUsers> users_;
 };
 
@@ -80,17 +80,6 @@ void tst_NotesFileShared::initTestCase()
     users_ = std::make_unique<TestUsers>();
     if (!users_->isValid())
         QSKIP(qPrintable("cannot create test users: " + users_->error()));
-}
-
-QString tst_NotesFileShared::userNamed(const QString& role) const
-{
-    if (role == "first")
-        return users_->first();
-    if (role == "second")
-        return users_->second();
-    if (role == "shared")
-        return users_->sharedGroup();
-    return role;
 }
 
 void tst_NotesFileShared::keepsWhatFileIs_data()
@@ -139,10 +128,10 @@ void tst_NotesFileShared::keepsWhatFileIs()
     QVERIFY(dir.isValid());
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
     const QString notes = dir.filePath("Mernot.dat");
-    QVERIFY(writeFile(notes, makeSheet('o', SheetBytes / 2)));
+    QVERIFY(writeBytes(notes, makeSheet('o', SheetBytes / 2)));
     const QByteArray path = QFile::encodeName(notes);
-    QVERIFY(::chown(path.constData(), TestUsers::uidOf(userNamed(owner)),
-                    TestUsers::gidOf(userNamed(group))) == 0);
+    QVERIFY(::chown(path.constData(), TestUsers::uidOf(users_->named(owner)),
+                    TestUsers::gidOf(users_->named(group))) == 0);
     QVERIFY(::chmod(path.constData(), mode_t(mode)) == 0);
     if (!acl.isEmpty())
         QCOMPARE(outputOf("setfacl", {"--modify", acl.arg(users_->second()), notes}), "");
@@ -155,11 +144,12 @@ void tst_NotesFileShared::keepsWhatFileIs()
     const QString aclBefore = aclOf(notes);
 
     const QStringList save{"save", notes, "n", Sheet};
-    NotesDriver driver = saver == "root" ? NotesDriver(save) : NotesDriver(userNamed(saver), save);
+    NotesDriver driver =
+        saver == "root" ? NotesDriver(save) : NotesDriver(users_->named(saver), save);
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
 
     const std::string sheet = makeSheet('n', SheetBytes);
-    QVERIFY(readFile(notes) == sheet);
+    QVERIFY(readString(notes) == sheet);
     const struct stat after = statOf(notes);
     QCOMPARE(after.st_uid, before.st_uid);
     QCOMPARE(after.st_gid, before.st_gid);
@@ -167,7 +157,7 @@ void tst_NotesFileShared::keepsWhatFileIs()
     QCOMPARE(aclOf(notes), aclBefore);
     QCOMPARE(attributeOf(notes, "user.mernot"), attribute ? "tag" : "<none>");
     if (hardLink)
-        QVERIFY(readFile(other) == sheet);
+        QVERIFY(readString(other) == sheet);
     const QStringList entries =
         hardLink ? QStringList{"Mernot.dat", "other name"} : QStringList{"Mernot.dat"};
     QCOMPARE(entriesIn(dir.path()), entries);
@@ -178,7 +168,7 @@ void tst_NotesFileShared::temporaryFileIsPrivate()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString notes = dir.filePath("Mernot.dat");
-    QVERIFY(writeFile(notes, "old\r\n"));
+    QVERIFY(writeBytes(notes, "old\r\n"));
     QVERIFY(::chmod(QFile::encodeName(notes).constData(), 0644) == 0);
     const QString log = dir.filePath("trace");
     const QString calls = "trace=openat,fchmod,fchown,fsetxattr,fdatasync,fsync,rename";
@@ -188,7 +178,7 @@ void tst_NotesFileShared::temporaryFileIsPrivate()
 
     // The temporary file is created new, for this process alone, and opened up to its
     // final mode only after its text is on disk.
-    const QString trace = QString::fromStdString(readFile(log));
+    const QString trace = QString::fromStdString(readString(log));
     const QRegularExpression create(
         R"(openat\(AT_FDCWD, "[^"]*/\.Mernot\.dat\.tmp-\d+-[A-Za-z0-9]{12}", ([A-Z_|]+), (0\d+)\) = (\d+))");
     const QRegularExpressionMatch created = create.match(trace);
@@ -209,7 +199,7 @@ void tst_NotesFileShared::ignoresSquattedTemporaryNames()
     QVERIFY(dir.isValid());
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 01777) == 0);
     const QString notes = dir.filePath("Mernot.dat");
-    QVERIFY(writeFile(notes, "old\r\n"));
+    QVERIFY(writeBytes(notes, "old\r\n"));
     QVERIFY(giveTo(notes, users_->first()));
     const qint64 nextPid = QCoreApplication::applicationPid() + 1;
     QStringList squatted;
@@ -219,13 +209,13 @@ void tst_NotesFileShared::ignoresSquattedTemporaryNames()
     }
     for (const QString& name : squatted) {
         const QString path = dir.filePath(name);
-        QVERIFY(writeFile(path, "squatter"));
+        QVERIFY(writeBytes(path, "squatter"));
         QVERIFY(giveTo(path, users_->second()));
     }
 
     NotesDriver driver(users_->first(), {"save", notes, "n", Sheet});
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
-    QVERIFY(readFile(notes) == makeSheet('n', SheetBytes));
+    QVERIFY(readString(notes) == makeSheet('n', SheetBytes));
     QStringList expected = squatted + QStringList{"Mernot.dat"};
     expected.sort();
     QCOMPARE(entriesIn(dir.path()), expected);
@@ -256,7 +246,7 @@ void tst_NotesFileShared::inPlaceOntoFullDisk()
         QSKIP(qPrintable("mounting a small tmpfs is refused here: " + disk.error()));
     const QString notes = folder + "/Mernot.dat";
     const std::string oldSheet = makeSheet('o', 100 * 1024);
-    QVERIFY(writeFile(notes, oldSheet));
+    QVERIFY(writeBytes(notes, oldSheet));
     QVERIFY(giveTo(notes, users_->first()));
     QVERIFY(fillUpTo(folder, freeBytes));
     // The copy of the old notes that comes first goes there, as the folder takes no file.
@@ -270,7 +260,7 @@ void tst_NotesFileShared::inPlaceOntoFullDisk()
     // The file was opened: what failed is writing the text.
     QCOMPARE(driver.errorOutput().trimmed(), saved ? QString() : store::StreamWriteError);
     const std::string expected = saved ? makeSheet('n', 300 * 1024) : oldSheet;
-    const std::string file = readFile(notes);
+    const std::string file = readString(notes);
     QVERIFY2(file == expected, qPrintable(describeDifference(file, expected)));
     QCOMPARE(entriesIn(folder), (QStringList{"Mernot.dat", "fill"}));
     // Neither a failure before the first byte nor a finished save needs the copy.
@@ -319,11 +309,11 @@ void tst_NotesFileShared::savesInFolderItCannotRead()
     QVERIFY(dir.isValid());
     QVERIFY(::chmod(QFile::encodeName(dir.path()).constData(), 0733) == 0);
     const QString notes = dir.filePath("Mernot.dat");
-    QVERIFY(writeFile(notes, "old\r\n"));
+    QVERIFY(writeBytes(notes, "old\r\n"));
     QVERIFY(giveTo(notes, users_->first()));
     NotesDriver driver(users_->first(), {"save", notes, "n", Sheet});
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
-    QVERIFY(readFile(notes) == makeSheet('n', SheetBytes));
+    QVERIFY(readString(notes) == makeSheet('n', SheetBytes));
     QCOMPARE(entriesIn(dir.path()), QStringList{"Mernot.dat"});
 }
 

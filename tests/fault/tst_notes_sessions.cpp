@@ -1,6 +1,7 @@
 #include "store/load_notes.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/test_files.h"
+#include "tests/support/store/test_files.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -72,7 +73,7 @@ void tst_NotesSessions::init()
 void tst_NotesSessions::threeSessionsOverCutLoad()
 {
     const std::string original = notesPastLimit();
-    QVERIFY(writeFile(notesPath(), original));
+    QVERIFY(writeBytes(notesPath(), original));
     std::string before = original;
     for (int session = 1; session <= 3; ++session) {
         const QString line = "added in session " + QString::number(session);
@@ -86,10 +87,10 @@ void tst_NotesSessions::threeSessionsOverCutLoad()
                            "kept it as " +
                            copyPath(session) + "\n");
         // What the file held before the session, whole, with the line of the last session.
-        const std::string kept = readFile(copyPath(session));
+        const std::string kept = readString(copyPath(session));
         QVERIFY2(kept == before, qPrintable(describeDifference(kept, before)));
         before = firstLines(original, store::MaxLoadedLines) + line.toStdString() + "\r\n";
-        const std::string file = readFile(notesPath());
+        const std::string file = readString(notesPath());
         QVERIFY2(file == before, qPrintable(describeDifference(file, before)));
     }
     QCOMPARE(entriesIn(dir_->path()),
@@ -99,7 +100,7 @@ void tst_NotesSessions::threeSessionsOverCutLoad()
 void tst_NotesSessions::twoWindowsOnCutFile()
 {
     const std::string original = notesPastLimit();
-    QVERIFY(writeFile(notesPath(), original));
+    QVERIFY(writeBytes(notesPath(), original));
     NotesDriver first({"session", notesPath(), "first", "wait"});
     NotesDriver second({"session", notesPath(), "second", "wait"});
     for (NotesDriver* window : {&first, &second}) {
@@ -118,9 +119,9 @@ void tst_NotesSessions::twoWindowsOnCutFile()
     QVERIFY2(second.finish(), qPrintable(second.errorOutput()));
 
     const std::string cut = firstLines(original, store::MaxLoadedLines);
-    QVERIFY(readFile(copyPath(1)) == original);
-    QVERIFY(readFile(copyPath(2)) == cut + "first\r\n");
-    QVERIFY(readFile(notesPath()) == cut + "second\r\n");
+    QVERIFY(readString(copyPath(1)) == original);
+    QVERIFY(readString(copyPath(2)) == cut + "first\r\n");
+    QVERIFY(readString(notesPath()) == cut + "second\r\n");
 }
 
 // A file system with neither hard links nor a rename that keeps an existing name (exFAT
@@ -129,7 +130,7 @@ void tst_NotesSessions::copyBesideWithoutHardLinks()
 {
     QTemporaryDir state;
     QVERIFY(state.isValid());
-    QVERIFY(writeFile(notesPath(), "loaded\r\n"));
+    QVERIFY(writeBytes(notesPath(), "loaded\r\n"));
     const QStringList shim{"strace",
                            "-f",
                            "-qq",
@@ -144,15 +145,15 @@ void tst_NotesSessions::copyBesideWithoutHardLinks()
     qunsetenv("XDG_STATE_HOME");
     QVERIFY(window.waitForLine("loading"));
     QVERIFY(window.waitForLine("loaded"));
-    QVERIFY(writeFile(notesPath(), "written meanwhile\r\n"));
+    QVERIFY(writeBytes(notesPath(), "written meanwhile\r\n"));
     window.tell("go");
     const bool saved = window.finish();
     const QString said = window.errorOutput();
     QVERIFY2(saved, qPrintable(said));
     QCOMPARE(said,
              notesPath() + " held text this window did not show: kept it as " + copyPath(1) + "\n");
-    QCOMPARE(readFile(notesPath()), std::string("loaded\r\nadded\r\n"));
-    QCOMPARE(readFile(copyPath(1)), std::string("written meanwhile\r\n"));
+    QCOMPARE(readString(notesPath()), std::string("loaded\r\nadded\r\n"));
+    QCOMPARE(readString(copyPath(1)), std::string("written meanwhile\r\n"));
     QCOMPARE(entriesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat.~1~"}));
     QCOMPARE(entriesIn(state.path()), QStringList());
 }
@@ -189,7 +190,7 @@ void tst_NotesSessions::sparseFileCopiedAsItIs()
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
     qInfo("loaded, kept and saved in %lld ms", clock.elapsed());
 
-    QCOMPARE(readFile(notesPath()), std::string("added\r\n"));
+    QCOMPARE(readString(notesPath()), std::string("added\r\n"));
     const struct stat copy = statOf(copyPath(1));
     QCOMPARE(copy.st_size, Hole + 4);
     QCOMPARE(copy.st_ino == old.st_ino, way == "rename");

@@ -1,7 +1,8 @@
 #include "tests/fault/kept_setting.h"
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,6 @@ private slots:
     void settingComesBackAfterKill();
 
 private:
-    QString userNamed(const QString& role) const;
     std::unique_ptr<TestUsers> users_;
     std::unique_ptr<QTemporaryDir> dir_;
     // As it was before the test, and back so when the test ends, killed or not.
@@ -110,33 +110,25 @@ void tst_PlantedFiles::cleanup()
         setting.write(protectedSymlinks_->original());
 }
 
-QString tst_PlantedFiles::userNamed(const QString& role) const
-{
-    if (role == "victim")
-        return users_->first();
-    if (role == "planter")
-        return users_->second();
-    return role;
-}
-
 void tst_PlantedFiles::linkInSharedFolder_data()
 {
+    // "first" is the user whose file the link points at, "second" another member of the group.
     QTest::addColumn<QString>("linkOwner");
     QTest::addColumn<int>("folderMode"); // the folder is root's, in the users' shared group
     QTest::addColumn<QByteArray>("protectedSymlinks");
     QTest::addColumn<bool>("followed");
 
-    QTest::newRow("planted by another user") << "planter" << 01777 << QByteArray("1") << false;
-    QTest::newRow("the user's own link") << "victim" << 01777 << QByteArray("1") << true;
+    QTest::newRow("planted by another user") << "second" << 01777 << QByteArray("1") << false;
+    QTest::newRow("the user's own link") << "first" << 01777 << QByteArray("1") << true;
     QTest::newRow("the folder owner's link") << "root" << 01777 << QByteArray("1") << true;
     // The kernel follows these, the save does not: its rule holds in every folder others
     // may write.
-    QTest::newRow("planted, links not protected") << "planter" << 01777 << QByteArray("0") << false;
+    QTest::newRow("planted, links not protected") << "second" << 01777 << QByteArray("0") << false;
     QTest::newRow("planted in a folder anyone may write, not sticky")
-        << "planter" << 0777 << QByteArray("1") << false;
-    QTest::newRow("planted in a group's folder") << "planter" << 02775 << QByteArray("1") << false;
+        << "second" << 0777 << QByteArray("1") << false;
+    QTest::newRow("planted in a group's folder") << "second" << 02775 << QByteArray("1") << false;
     QTest::newRow("another user's link in a folder only its owner writes")
-        << "planter" << 0755 << QByteArray("1") << true;
+        << "second" << 0755 << QByteArray("1") << true;
 }
 
 void tst_PlantedFiles::linkInSharedFolder()
@@ -160,11 +152,11 @@ void tst_PlantedFiles::linkInSharedFolder()
     const gid_t victimGroup = TestUsers::gidOf(users_->first());
     QVERIFY(giveTo(home, victim, victimGroup, 0755));
     const QString victimFile = home + "/notes.txt";
-    QVERIFY(writeFile(victimFile, "the victim's own text\r\n"));
+    QVERIFY(writeBytes(victimFile, "the victim's own text\r\n"));
     QVERIFY(giveTo(victimFile, victim, victimGroup, 0644));
     const QString link = shared + "/Mernot.dat";
     QVERIFY(QFile::link(victimFile, link));
-    const QString owner = userNamed(linkOwner);
+    const QString owner = users_->named(linkOwner);
     QVERIFY(::lchown(QFile::encodeName(link).constData(),
                      owner == "root" ? 0 : TestUsers::uidOf(owner),
                      owner == "root" ? 0 : TestUsers::gidOf(owner)) == 0);
@@ -177,13 +169,13 @@ void tst_PlantedFiles::linkInSharedFolder()
     if (followed) {
         QCOMPARE(status, 0);
         QCOMPARE(output, "loading\nsaving\n");
-        QCOMPARE(readFile(victimFile), std::string("the victim's own text\r\nadded\r\n"));
+        QCOMPARE(readString(victimFile), std::string("the victim's own text\r\nadded\r\n"));
     } else {
         // The load and the save are refused by the same rule as the kernel's.
         QCOMPARE(status, 1);
         QCOMPARE(output, "loading\nload: File access denied\nsaving\n");
         QCOMPARE(said, "File access denied\n");
-        QCOMPARE(readFile(victimFile), std::string("the victim's own text\r\n"));
+        QCOMPARE(readString(victimFile), std::string("the victim's own text\r\n"));
     }
     QCOMPARE(entriesIn(shared), QStringList{"Mernot.dat"});
 }
@@ -225,10 +217,10 @@ void tst_PlantedFiles::linkExchangedDuringSave()
     QVERIFY(giveTo(home, victim, TestUsers::gidOf(users_->first()), 0755));
     const QString secret = home + "/secret";
     const std::string secretText = "the victim's secret\r\n";
-    QVERIFY(writeFile(secret, secretText));
+    QVERIFY(writeBytes(secret, secretText));
     QVERIFY(giveTo(secret, victim, TestUsers::gidOf(users_->first()), 0600));
     const QString notes = folder + "/Mernot.dat";
-    QVERIFY(writeFile(notes, "loaded\r\n"));
+    QVERIFY(writeBytes(notes, "loaded\r\n"));
     QVERIFY(giveTo(notes, victim, group, 0664));
     const QString other = folder + "/other name";
     if (inPlace)
@@ -240,7 +232,7 @@ void tst_PlantedFiles::linkExchangedDuringSave()
     NotesDriver window(hold, users_->first(), {"session", notes, "added", "wait"});
     QVERIFY(window.waitForLine("loading") && window.waitForLine("loaded"));
     // Text the window did not show, so that the save keeps a copy.
-    QVERIFY(writeFile(notes, "written meanwhile\r\n"));
+    QVERIFY(writeBytes(notes, "written meanwhile\r\n"));
     window.tell("go");
     QTRY_VERIFY_WITH_TIMEOUT(
         !QDir(folder).entryList({sign}, QDir::Files | QDir::Hidden | QDir::System).isEmpty(),
@@ -251,31 +243,31 @@ void tst_PlantedFiles::linkExchangedDuringSave()
     const int status = window.exitCode();
     const QString said = window.errorOutput();
 
-    QVERIFY(readFile(secret) == secretText);
+    QVERIFY(readString(secret) == secretText);
     QVERIFY(QFileInfo(notes).isSymLink() != error.isEmpty());
     if (error.isEmpty()) {
         QCOMPARE(status, 0);
-        QCOMPARE(readFile(notes), std::string("loaded\r\nadded\r\n"));
+        QCOMPARE(readString(notes), std::string("loaded\r\nadded\r\n"));
     } else {
         QCOMPARE(status, 1);
         QCOMPARE(said, error.arg(notes) + "\n");
     }
     if (inPlace) // the file the save opened, still there under its other name
-        QCOMPARE(readFile(other), std::string("loaded\r\nadded\r\n"));
+        QCOMPARE(readString(other), std::string("loaded\r\nadded\r\n"));
     const QString copy = notes + ".~1~";
     if (QFile::exists(copy))
-        QCOMPARE(readFile(copy), std::string("written meanwhile\r\n"));
+        QCOMPARE(readString(copy), std::string("written meanwhile\r\n"));
     else
         QVERIFY2(held == "fcntl", "no copy of the text the window did not show");
 }
 
 void tst_PlantedFiles::replacedWhileOpen_data()
 {
-    QTest::addColumn<QString>("replacer");
+    QTest::addColumn<QString>("replacer"); // "first" wrote the notes, "second" shares the group
     QTest::addColumn<bool>("saved");
 
-    QTest::newRow("by the user, in another window") << "victim" << true;
-    QTest::newRow("by another member of the group") << "planter" << false;
+    QTest::newRow("by the user, in another window") << "first" << true;
+    QTest::newRow("by another member of the group") << "second" << false;
 }
 
 // While a window is open on the notes of a group's folder, Mernot.dat is replaced by a new
@@ -289,27 +281,27 @@ void tst_PlantedFiles::replacedWhileOpen()
     const gid_t group = TestUsers::gidOf(users_->sharedGroup());
     QVERIFY(giveTo(folder, 0, group, 02775));
     const QString notes = folder + "/Mernot.dat";
-    QVERIFY(writeFile(notes, "loaded\r\n"));
+    QVERIFY(writeBytes(notes, "loaded\r\n"));
     QVERIFY(giveTo(notes, TestUsers::uidOf(users_->first()), group, 0664));
 
     NotesDriver window(users_->first(), {"session", notes, "added", "wait"});
     QVERIFY(window.waitForLine("loading") && window.waitForLine("loaded"));
-    QVERIFY(runAs(userNamed(replacer),
+    QVERIFY(runAs(users_->named(replacer),
                   "umask 002; printf 'theirs\\r\\n' > \"$0.new\" && mv \"$0.new\" \"$0\"", notes));
     struct stat planted;
     QVERIFY(::stat(QFile::encodeName(notes).constData(), &planted) == 0);
-    QCOMPARE(planted.st_uid, TestUsers::uidOf(userNamed(replacer)));
+    QCOMPARE(planted.st_uid, TestUsers::uidOf(users_->named(replacer)));
     window.tell("go");
     if (saved) {
         QCOMPARE(window.exitCode(), 0);
-        QCOMPARE(readFile(notes), std::string("loaded\r\nadded\r\n"));
-        QCOMPARE(readFile(notes + ".~1~"), std::string("theirs\r\n"));
+        QCOMPARE(readString(notes), std::string("loaded\r\nadded\r\n"));
+        QCOMPARE(readString(notes + ".~1~"), std::string("theirs\r\n"));
     } else {
         QCOMPARE(window.exitCode(), 1);
         QCOMPARE(window.errorOutput(),
                  notes + " is no longer the file this window loaded: another user put a file of "
                          "theirs in its place, and the notes were not written into it\n");
-        QCOMPARE(readFile(notes), std::string("theirs\r\n"));
+        QCOMPARE(readString(notes), std::string("theirs\r\n"));
         QCOMPARE(entriesIn(folder), QStringList{"Mernot.dat"});
     }
 }
@@ -358,7 +350,7 @@ void tst_PlantedFiles::recordOfSaveCutShort()
     QVERIFY(QDir().mkdir(folder));
     QVERIFY(giveTo(folder, victim, victimGroup, 0755));
     const auto place = [&](const QString& name, const std::string& bytes, uid_t owner) {
-        return writeFile(folder + "/" + name, bytes) &&
+        return writeBytes(folder + "/" + name, bytes) &&
                giveTo(folder + "/" + name, owner, owner == victim ? victimGroup : 0, 0600);
     };
     QVERIFY(place("Mernot.dat", "part new\r\n", victim));
@@ -401,7 +393,7 @@ void tst_PlantedFiles::recordOfSaveCutShort()
     QVERIFY2(again.finish(), qPrintable(again.errorOutput()));
     QCOMPARE(QString::fromLocal8Bit(again.output()), QString("loading\n"));
     QCOMPARE(QFile::exists(folder + "/.Mernot.dat.saving"), told.isEmpty());
-    QCOMPARE(readFile(folder + "/Mernot.dat"), std::string("part new\r\n"));
+    QCOMPARE(readString(folder + "/Mernot.dat"), std::string("part new\r\n"));
 }
 
 void tst_PlantedFiles::newFileAsFolderSays_data()
@@ -432,7 +424,7 @@ void tst_PlantedFiles::newFileAsFolderSays()
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
 
     const QString notes = folder + "/Mernot.dat";
-    QCOMPARE(readFile(notes), std::string("added\r\n"));
+    QCOMPARE(readString(notes), std::string("added\r\n"));
     QCOMPARE(modeOf(notes), modeOf(reference));
     QCOMPARE(outputOf("getfacl", {"--omit-header", notes}),
              outputOf("getfacl", {"--omit-header", reference}));
@@ -458,7 +450,7 @@ void tst_PlantedFiles::clearsWhatWriteClears()
     const gid_t group = saver == "member" ? TestUsers::gidOf(users_->sharedGroup())
                                           : TestUsers::gidOf(users_->first());
     for (const QString& path : {notes, reference}) {
-        QVERIFY(writeFile(path, "old\r\n"));
+        QVERIFY(writeBytes(path, "old\r\n"));
         QVERIFY(giveTo(path, owner, group, 06775));
         if (outputOf("setcap", {"cap_net_raw+ep", path}) == "<failed>")
             QSKIP("setcap does not work here");
@@ -470,7 +462,7 @@ void tst_PlantedFiles::clearsWhatWriteClears()
     NotesDriver driver(user == "root" ? QString() : user, {"session", notes, "new"});
     QVERIFY2(driver.finish(), qPrintable(driver.errorOutput()));
 
-    QCOMPARE(readFile(notes), readFile(reference));
+    QCOMPARE(readString(notes), readString(reference));
     QCOMPARE(modeOf(notes), modeOf(reference));
     QCOMPARE(capabilitiesOf(notes), capabilitiesOf(reference));
     QCOMPARE(capabilitiesOf(notes), QString()); // gone, for anyone's write
@@ -482,7 +474,7 @@ void tst_PlantedFiles::settingComesBackAfterKill()
 {
     // A stand-in for the setting, which the keeper treats as any file.
     const QString stand = dir_->filePath("protected_symlinks");
-    QVERIFY(writeFile(stand, "1\n"));
+    QVERIFY(writeBytes(stand, "1\n"));
     const pid_t child = ::fork();
     if (child == 0) {
         new KeptSetting(stand); // never destroyed: the kill ends the process
@@ -497,7 +489,7 @@ void tst_PlantedFiles::settingComesBackAfterKill()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     // The keeper writes it back as soon as it sees the killed process's end of the pipe close.
-    QTRY_COMPARE_WITH_TIMEOUT(readFile(stand), std::string("1\n"), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(readString(stand), std::string("1\n"), 10000);
 }
 
 QTEST_GUILESS_MAIN(tst_PlantedFiles)

@@ -1,7 +1,8 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/state_home.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,7 +43,6 @@ private slots:
     void keepsOthersTextForItsReaders();
 
 private:
-    QString userNamed(const QString& role) const;
     std::unique_ptr<TestUsers> users_;
 };
 
@@ -51,15 +51,6 @@ void tst_SharedCopies::initTestCase()
     users_ = std::make_unique<TestUsers>();
     if (!users_->isValid())
         QSKIP(qPrintable("cannot create test users: " + users_->error()));
-}
-
-QString tst_SharedCopies::userNamed(const QString& role) const
-{
-    if (role == "first")
-        return users_->first();
-    if (role == "second")
-        return users_->second();
-    return users_->sharedGroup();
 }
 
 void tst_SharedCopies::keepsOthersTextForItsReaders_data()
@@ -102,12 +93,12 @@ void tst_SharedCopies::keepsOthersTextForItsReaders()
     const QString state = dir.filePath("state");
     QVERIFY(QDir().mkdir(folder) && QDir().mkdir(state));
     QVERIFY(giveTo(folder, 0, 0, mode_t(folderMode)));
-    const QString savingUser = userNamed(saver);
+    const QString savingUser = users_->named(saver);
     QVERIFY(giveTo(state, TestUsers::uidOf(savingUser), TestUsers::gidOf(savingUser), 0700));
     const StateHome stateHome(state);
     const QString notes = folder + "/Mernot.dat";
-    QVERIFY(writeFile(notes, "the first text\r\n"));
-    QVERIFY(giveTo(notes, TestUsers::uidOf(users_->first()), TestUsers::gidOf(userNamed(group)),
+    QVERIFY(writeBytes(notes, "the first text\r\n"));
+    QVERIFY(giveTo(notes, TestUsers::uidOf(users_->first()), TestUsers::gidOf(users_->named(group)),
                    mode_t(mode)));
     if (!acl.isEmpty())
         QCOMPARE(outputOf("setfacl", {"--modify", acl.arg(users_->second()), notes}), "");
@@ -116,22 +107,22 @@ void tst_SharedCopies::keepsOthersTextForItsReaders()
     QVERIFY(window.waitForLine("loading"));
     QVERIFY(window.waitForLine("loaded"));
     QTest::qWait(20); // a later modification time, on any clock granularity
-    QVERIFY(writeFile(notes, "written meanwhile by its author\r\n"));
+    QVERIFY(writeBytes(notes, "written meanwhile by its author\r\n"));
     window.tell("go");
     QVERIFY(window.waitUntilSaving());
     const int status = window.exitCode();
     const QString said = window.errorOutput();
     QVERIFY2(status == 0, qPrintable(said));
-    QCOMPARE(readFile(notes), std::string("the first text\r\ntyped\r\n"));
+    QCOMPARE(readString(notes), std::string("the first text\r\ntyped\r\n"));
 
     const QString keptIn = beside ? folder : stateHome.mernotFolder();
     const QStringList kept = entriesIn(keptIn).filter(beside ? "Mernot.dat." : "Mernot.dat");
     QCOMPARE(kept.size(), 1);
     const QString copy = keptIn + "/" + kept.front();
     QCOMPARE(said, notes + " held text this window did not show: kept it as " + copy + "\n");
-    QCOMPARE(readFile(copy), std::string("written meanwhile by its author\r\n"));
+    QCOMPARE(readString(copy), std::string("written meanwhile by its author\r\n"));
     const struct stat info = statOf(copy);
-    QCOMPARE(info.st_gid, TestUsers::gidOf(userNamed(copyGroup)));
+    QCOMPARE(info.st_gid, TestUsers::gidOf(users_->named(copyGroup)));
     QCOMPARE(int(info.st_mode & 07777), copyMode);
     if (copyGroup == "shared") {
         const QString read = outputOf("setpriv", {"--reuid", users_->first(), "--regid",

@@ -2,7 +2,8 @@
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/state_home.h"
 #include "tests/fault/test_files.h"
-#include "tests/fault/test_users.h"
+#include "tests/support/store/test_files.h"
+#include "tests/support/store/test_users.h"
 
 #include <QDir>
 #include <QFile>
@@ -83,8 +84,8 @@ void tst_StateFolder::twoRescuesAtOnce()
     const QString a = QString::fromLocal8Bit(first.output()).trimmed();
     const QString b = QString::fromLocal8Bit(second.output()).trimmed();
     QVERIFY(a != b);
-    QVERIFY(readFile(a) == makeSheet('a', SheetBytes));
-    QVERIFY(readFile(b) == makeSheet('b', SheetBytes));
+    QVERIFY(readString(a) == makeSheet('a', SheetBytes));
+    QVERIFY(readString(b) == makeSheet('b', SheetBytes));
     QCOMPARE(entriesIn(state.mernotFolder()).size(), 2);
 }
 
@@ -142,7 +143,7 @@ void tst_StateFolder::onlyTheUsersOwnWay()
     const QString copy = QString::fromLocal8Bit(rescue.output()).trimmed();
     const QString fallback = home + "/.local/state/mernot";
     QCOMPARE(QFileInfo(copy).path(), used ? stateHome + "/mernot" : fallback);
-    QVERIFY(readFile(copy) == makeSheet('r', SheetBytes));
+    QVERIFY(readString(copy) == makeSheet('r', SheetBytes));
     QCOMPARE(ownerOf(copy), user);
     if (used) {
         QCOMPARE(said, QString());

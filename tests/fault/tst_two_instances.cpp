@@ -1,6 +1,7 @@
 #include "tests/fault/notes_driver.h"
 #include "tests/fault/sheet_text.h"
 #include "tests/fault/test_files.h"
+#include "tests/support/store/test_files.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -41,7 +42,7 @@ void tst_TwoInstances::readersSeeWholeVersions()
     const QString notes = dir.filePath("Mernot.dat");
     const std::string first = makeSheet('a', FirstBytes);
     const std::string second = makeSheet('b', SecondBytes);
-    QVERIFY(writeFile(notes, first));
+    QVERIFY(writeBytes(notes, first));
 
     const QString msecs = QString::number(SaveMsecs);
     NotesDriver a({"repeat", notes, "a", QString::number(FirstBytes), msecs});
@@ -51,7 +52,7 @@ void tst_TwoInstances::readersSeeWholeVersions()
     int firstSeen = 0;
     while (a.isRunning() || b.isRunning()) {
         QVERIFY2(!deadline.hasExpired(), "the saving programs do not end");
-        const std::string file = readFile(notes);
+        const std::string file = readString(notes);
         const bool isFirst = file == first;
         QVERIFY2(isFirst || file == second,
                  qPrintable(QString("read %1: %2")
@@ -96,7 +97,7 @@ void tst_TwoInstances::bothTextsKept()
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
         const QString notes = dir.filePath("Mernot.dat");
-        QVERIFY(writeFile(notes, loaded));
+        QVERIFY(writeBytes(notes, loaded));
         if (inPlace)
             QVERIFY(::link(QFile::encodeName(notes).constData(),
                            QFile::encodeName(dir.filePath("second link")).constData()) == 0);
@@ -115,7 +116,7 @@ void tst_TwoInstances::bothTextsKept()
         std::vector<std::string> kept;
         for (const QString& name : entriesIn(dir.path()))
             if (name.startsWith("Mernot.dat"))
-                kept.push_back(readFile(dir.filePath(name)));
+                kept.push_back(readString(dir.filePath(name)));
         for (const char* line : {"from a\r\n", "from b\r\n"})
             QVERIFY2(std::find(kept.begin(), kept.end(), loaded + line) != kept.end(),
                      qPrintable(QString("run %1: %2 lost").arg(run).arg(QString(line).trimmed())));
