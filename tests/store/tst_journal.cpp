@@ -285,12 +285,12 @@ void tst_Journal::formerVersionsJournalIsRead()
                                  "\x11\x00\x00\x00\x00\x00\x00\x00\x06\x00\x00\x00\x00\x00\x00\x00"
                                  "\x03\x00\x00\x00\x00\x00\x00\x00"
                                  "2nd";
-    writeBytes(notesPath(), notes);
+    QVERIFY(writeBytes(notesPath(), notes));
     const std::string folder = store::StateFolder::prepare();
     QVERIFY(!folder.empty());
     const std::string journalPath =
         folder + "/" + store::StateFolder::nameFor(notesPath().toStdString(), ".journal");
-    writeBytes(QString::fromStdString(journalPath), QByteArray(former, sizeof former - 1));
+    QVERIFY(writeBytes(QString::fromStdString(journalPath), QByteArray(former, sizeof former - 1)));
 
     const Loaded loaded = loadFile(notesPath());
     std::vector<store::LeftJournal> left =
