@@ -30,12 +30,12 @@ QString decodeLoadedLines(std::string_view lines, const CodePage& codePage)
 
 std::string encodeLoadedLines(QStringView rawText, const CodePage& codePage)
 {
-    std::string bytes(size_t(rawText.size()), '\0');
-    char* out = bytes.data();
+    std::string encoded(size_t(rawText.size()), '\0');
+    char* out = encoded.data();
     for (const QChar character : rawText)
         *out++ = character == QChar::ParagraphSeparator ? store::LF
                                                         : codePage.fromUnicode(character.unicode());
-    return bytes;
+    return encoded;
 }
 
 std::string encodeSheetText(const QString& rawText, const CodePage& codePage)
