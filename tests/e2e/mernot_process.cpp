@@ -149,8 +149,10 @@ bool MernotProcess::keys(const QStringList& keys)
 
 bool MernotProcess::type(const QString& text)
 {
-    // Letters missing from the keyboard map are typed through a keycode that xdotool maps
-    // for the moment; a generous delay lets the program follow every remapping.
+    if (!server_.mapKeysFor(text)) {
+        error_ = server_.errorString();
+        return false;
+    }
     return xdotool(
         {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("120"), text});
 }

@@ -7,6 +7,13 @@
 #include <QRegularExpression>
 #include <QThread>
 
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <vector>
+
 namespace {
 
 constexpr int StartTimeoutMs = 15000;
@@ -133,6 +140,51 @@ QProcessEnvironment XServer::clientEnvironment() const
     // The tools read their arguments (text to type) as UTF-8.
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
     return environment;
+}
+
+bool XServer::mapKeysFor(const QString& text) const
+{
+    const std::unique_ptr<Display, int (*)(Display*)> x(
+        XOpenDisplay(display_.toLocal8Bit().constData()), XCloseDisplay);
+    if (!x) {
+        error_ = QStringLiteral("cannot connect to %1 to map keys").arg(display_);
+        return false;
+    }
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(x.get(), &low, &high);
+    int perKey = 0;
+    KeySym* map = XGetKeyboardMapping(x.get(), KeyCode(low), high - low + 1, &perKey);
+    std::vector<KeySym> keysyms(map, map + (high - low + 1) * perKey);
+    XFree(map);
+    const auto keysOf = [&](int keycode) {
+        return std::span(keysyms).subspan(size_t((keycode - low) * perKey), size_t(perKey));
+    };
+    const auto isSpare = [&](int keycode) {
+        return std::ranges::all_of(keysOf(keycode), [](KeySym held) { return held == NoSymbol; });
+    };
+    int spares = 0;
+    for (int keycode = low; keycode <= high; ++keycode)
+        spares += isSpare(keycode);
+    int spare = high; // spare keys are taken from the top, far from xdotool's own
+    for (const char32_t character : text.toUcs4()) {
+        if (character < 0x80)
+            continue;                           // the server's map has every ASCII character
+        KeySym keysym = 0x01000000 + character; // the Unicode keysym, which xdotool looks for
+        if (std::ranges::find(keysyms, keysym) != keysyms.end())
+            continue;
+        if (spares <= 2)
+            break;
+        while (!isSpare(spare))
+            --spare;
+        XChangeKeyboardMapping(x.get(), spare, 1, &keysym, 1);
+        keysOf(spare)[0] = keysym;
+        --spares;
+    }
+    // Clients hear of the new map in an event that the server queues for them before any key
+    // pressed after this returns.
+    XSync(x.get(), False);
+    return true;
 }
 
 std::optional<QByteArray> XServer::run(const QString& program, const QStringList& arguments) const

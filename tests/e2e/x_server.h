@@ -46,6 +46,14 @@ public:
     // nothing (and errorString()) when it fails or does not end in time.
     std::optional<QByteArray> run(const QString& program, const QStringList& arguments) const;
 
+    // Gives every character of text that the keyboard map lacks a key of its own, kept until
+    // the server resets. xdotool would otherwise map its scratch key to each such letter and
+    // take it back after the press: two changes of the map for every letter, each a chance for
+    // a busy client to read a key against the wrong map. Two spare keys stay free, for
+    // xdotool to map what does not fit. False with errorString() when the server cannot be
+    // reached.
+    bool mapKeysFor(const QString& text) const;
+
     // The visible windows of a process's top level, found by its _NET_WM_PID.
     QList<XWindow> visibleWindows(qint64 pid) const;
     // The whole screen as the server holds it; a null image when the grab fails.
