@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -29,36 +28,27 @@ private slots:
     void refusesSaveWhenNoPlaceTakesCopy();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> state_;
-    QString notesPath() const { return dir_->filePath("Mernot.dat"); }
-    QString copyPath(int number) const
-    {
-        return notesPath() + ".~" + QString::number(number) + "~";
-    }
+    std::unique_ptr<NotesFolders> folders_;
+    QString notesPath() const { return folders_->notesPath(); }
+    QString copyPath(int number) const { return folders_->copyPath(number); }
 };
 
 void tst_KeepCopy::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(state_->isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
+    folders_ = std::make_unique<NotesFolders>();
+    QVERIFY(folders_->isValid());
 }
 
 void tst_KeepCopy::cleanup()
 {
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
-    state_.reset();
+    folders_.reset();
 }
 
 void tst_KeepCopy::numbersCopiesAfterHighest()
 {
     for (const QString name : {"Mernot.dat.~1~", "Mernot.dat.~7~", "Mernot.dat.~x~",
                                "Mernot.dat.~07~", "Mernot.dat.~9~.txt", "other.~12~"})
-        QVERIFY(writeBytes(dir_->filePath(name), name.toUtf8()));
+        QVERIFY(writeBytes(folders_->notes.filePath(name), name.toUtf8()));
     QVERIFY(writeBytes(notesPath(), "seen\r\n"));
     store::NotesFile notes(notesPath().toStdString());
     std::string lines;
@@ -90,10 +80,10 @@ void tst_KeepCopy::keepsNewestCopiesBeside()
     QStringList beside;
     for (int number = Saves - int(store::MaxCopiesBeside) + 1; number <= Saves; ++number)
         beside << QFileInfo(copyPath(number)).fileName();
-    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"} + beside);
+    QCOMPARE(filesIn(folders_->notes.path()), QStringList{"Mernot.dat"} + beside);
     for (int number = Saves - int(store::MaxCopiesBeside) + 1; number <= Saves; ++number)
         QCOMPARE(readBytes(copyPath(number)), "theirs " + QByteArray::number(number) + "\r\n");
-    const QString kept = state_->filePath("mernot");
+    const QString kept = folders_->state.filePath("mernot");
     const QStringList moved = filesIn(kept);
     QCOMPARE(moved.size(), Saves - int(store::MaxCopiesBeside));
     for (int number = 1; number <= Saves - int(store::MaxCopiesBeside); ++number) {
@@ -127,7 +117,7 @@ void tst_KeepCopy::copyBeforeWriteInPlaceIsWholeFile()
 {
     // A second hard link: the save writes into the file, so a link would be no copy.
     QVERIFY(writeBytes(notesPath(), "seen\r\n"));
-    const QString other = dir_->filePath("other name");
+    const QString other = folders_->notes.filePath("other name");
     QVERIFY(::link(QFile::encodeName(notesPath()), QFile::encodeName(other)) == 0);
     store::SaveNotes(notesPath().toStdString(), "", {});
     struct stat notes;
@@ -137,40 +127,42 @@ void tst_KeepCopy::copyBeforeWriteInPlaceIsWholeFile()
     QVERIFY(copy.st_ino != notes.st_ino);
     QCOMPARE(readBytes(copyPath(1)), "seen\r\n");
     QCOMPARE(readBytes(other), "");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat.~1~", "other name"}));
+    QCOMPARE(filesIn(folders_->notes.path()),
+             (QStringList{"Mernot.dat", "Mernot.dat.~1~", "other name"}));
 }
 
 void tst_KeepCopy::copyGoesToStateFolderWhenNotBeside()
 {
     // Beside a name this long, "<name>.~1~" would pass the longest name a folder holds.
     const QString longName(253, u'n');
-    QVERIFY(writeBytes(dir_->filePath(longName), "seen\r\n"));
+    QVERIFY(writeBytes(folders_->notes.filePath(longName), "seen\r\n"));
     QVERIFY(QFile::link(longName, notesPath()));
     const std::vector<std::string> notices =
         store::SaveNotes(notesPath().toStdString(), "", {}).notices;
     QCOMPARE(readBytes(notesPath()), "");
     QCOMPARE(notices.size(), size_t(1));
-    const QString stateFolder = state_->filePath("mernot");
+    const QString stateFolder = folders_->state.filePath("mernot");
     const QStringList kept = filesIn(stateFolder);
     QCOMPARE(kept.size(), 1);
     QCOMPARE(QString::fromStdString(notices.front()), "the sheet is empty: kept what " +
                                                           notesPath() + " held as " + stateFolder +
                                                           "/" + kept.front());
     QCOMPARE(readBytes(stateFolder + "/" + kept.front()), "seen\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", longName}));
+    QCOMPARE(filesIn(folders_->notes.path()), (QStringList{"Mernot.dat", longName}));
 }
 
 void tst_KeepCopy::refusesSaveWhenNoPlaceTakesCopy()
 {
     const QString longName(253, u'n');
-    QVERIFY(writeBytes(dir_->filePath(longName), "unseen\r\n"));
+    QVERIFY(writeBytes(folders_->notes.filePath(longName), "unseen\r\n"));
     QVERIFY(QFile::link(longName, notesPath()));
-    QVERIFY(writeBytes(state_->filePath("mernot"), "a file where the state folder would be"));
+    QVERIFY(
+        writeBytes(folders_->state.filePath("mernot"), "a file where the state folder would be"));
     const QString error = errorOf([&] { store::SaveNotes(notesPath().toStdString(), "", {}); });
-    QCOMPARE(error,
-             "Cannot create file \"" + dir_->filePath(longName) + ".~1~\". File name too long");
+    QCOMPARE(error, "Cannot create file \"" + folders_->notes.filePath(longName) +
+                        ".~1~\". File name too long");
     QCOMPARE(readBytes(notesPath()), "unseen\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", longName}));
+    QCOMPARE(filesIn(folders_->notes.path()), (QStringList{"Mernot.dat", longName}));
 }
 
 QTEST_GUILESS_MAIN(tst_KeepCopy)

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,27 +30,21 @@ private slots:
     void stampFollowsFile();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> state_;
-    QString notesPath() const { return dir_->filePath("Mernot.dat"); }
+    std::unique_ptr<NotesFolders> folders_;
+    QString notesPath() const { return folders_->notesPath(); }
 };
 
 void tst_LoadNotes::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(state_->isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
+    folders_ = std::make_unique<NotesFolders>();
+    QVERIFY(folders_->isValid());
 }
 
 void tst_LoadNotes::cleanup()
 {
     // A save that wrote in place keeps nothing in the state folder once it is done.
-    QCOMPARE(filesIn(state_->filePath("mernot")), QStringList());
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
-    state_.reset();
+    QCOMPARE(filesIn(folders_->state.filePath("mernot")), QStringList());
+    folders_.reset();
 }
 
 void tst_LoadNotes::loadsLines_data()
@@ -108,11 +101,11 @@ void tst_LoadNotes::loadFailures()
 {
     QFETCH(QString, relativePath);
     QFETCH(QString, message);
-    QVERIFY(QDir(dir_->path()).mkdir("folder"));
-    QVERIFY(writeBytes(dir_->filePath("plain"), "x"));
+    QVERIFY(QDir(folders_->notes.path()).mkdir("folder"));
+    QVERIFY(writeBytes(folders_->notes.filePath("plain"), "x"));
     std::string lines;
     const auto load = [&] {
-        store::LoadNotes(dir_->filePath(relativePath).toStdString(), lines);
+        store::LoadNotes(folders_->notes.filePath(relativePath).toStdString(), lines);
     };
     QCOMPARE(errorOf(load), message);
     QCOMPARE(lines, std::string());
@@ -156,7 +149,7 @@ void tst_LoadNotes::stopsAtLoadLimit()
     for (qint64 i = 0; i < lines; ++i)
         QCOMPARE(file.write(line), line.size());
     file.close();
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(QDir::setCurrent(folders_->notes.path()));
     std::string loaded;
     const QString error = errorOf([&] { store::LoadNotes(store::NoteFileName, loaded); });
     QCOMPARE(error, message.isEmpty() ? "<no error>" : message);
@@ -190,7 +183,7 @@ void tst_LoadNotes::loadsLongLinesWhole()
 {
     QFETCH(QByteArray, notes);
     QVERIFY(writeBytes(notesPath(), notes));
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(QDir::setCurrent(folders_->notes.path()));
     std::string loaded;
     const QString error = errorOf([&] { store::LoadNotes(store::NoteFileName, loaded); });
     QCOMPARE(error, "<no error>");

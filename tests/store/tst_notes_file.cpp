@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -31,31 +30,22 @@ private slots:
     void cutLoadNamesCopyTheSaveKeeps();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> state_;
-    QString notesPath() const { return dir_->filePath("Mernot.dat"); }
-    QString copyPath(int number) const
-    {
-        return notesPath() + ".~" + QString::number(number) + "~";
-    }
+    std::unique_ptr<NotesFolders> folders_;
+    QString notesPath() const { return folders_->notesPath(); }
+    QString copyPath(int number) const { return folders_->copyPath(number); }
 };
 
 void tst_NotesFile::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(state_->isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
+    folders_ = std::make_unique<NotesFolders>();
+    QVERIFY(folders_->isValid());
 }
 
 void tst_NotesFile::cleanup()
 {
     // A save that wrote in place keeps nothing in the state folder once it is done.
-    QCOMPARE(filesIn(state_->filePath("mernot")), QStringList());
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
-    state_.reset();
+    QCOMPARE(filesIn(folders_->state.filePath("mernot")), QStringList());
+    folders_.reset();
 }
 
 void tst_NotesFile::readAheadLoadsAsTheLoad_data()
@@ -84,7 +74,7 @@ void tst_NotesFile::readAheadLoadsAsTheLoad()
     QFETCH(QByteArray, before);
     if (exists)
         QVERIFY(writeBytes(notesPath(), file));
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(QDir::setCurrent(folders_->notes.path()));
 
     store::NotesFile direct;
     std::string directLines = before.toStdString();
@@ -183,8 +173,8 @@ void tst_NotesFile::keepsCopyOfUnseenText()
         QCOMPARE(readBytes(copyPath(1)), onDisk);
         expected.insert(1, "Mernot.dat.~1~");
     }
-    QCOMPARE(filesIn(dir_->path()), expected);
-    QCOMPARE(filesIn(state_->path()), QStringList());
+    QCOMPARE(filesIn(folders_->notes.path()), expected);
+    QCOMPARE(filesIn(folders_->state.path()), QStringList());
 }
 
 // A backup tool that only sets the file's times or mode changes its ctime: neither a copy
@@ -201,7 +191,7 @@ void tst_NotesFile::metadataChangeKeepsNoCopy()
     QVERIFY(::utime(path.constData(), nullptr) == 0);
     QCOMPARE(notes.save("mine\r\n", {}).size(), size_t(0));
     QCOMPARE(readBytes(notesPath()), "mine\r\n");
-    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
+    QCOMPARE(filesIn(folders_->notes.path()), QStringList{"Mernot.dat"});
 }
 
 // A load cut by its limits says, in its message, where the next save keeps the whole file.

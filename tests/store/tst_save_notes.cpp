@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -73,27 +72,21 @@ private slots:
     void keepsHardLinks();
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> state_;
-    QString notesPath() const { return dir_->filePath("Mernot.dat"); }
+    std::unique_ptr<NotesFolders> folders_;
+    QString notesPath() const { return folders_->notesPath(); }
 };
 
 void tst_SaveNotes::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
-    state_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(state_->isValid());
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state_->path()));
+    folders_ = std::make_unique<NotesFolders>();
+    QVERIFY(folders_->isValid());
 }
 
 void tst_SaveNotes::cleanup()
 {
     // A save that wrote in place keeps nothing in the state folder once it is done.
-    QCOMPARE(filesIn(state_->filePath("mernot")), QStringList());
-    QDir::setCurrent(QDir::tempPath());
-    dir_.reset();
-    state_.reset();
+    QCOMPARE(filesIn(folders_->state.filePath("mernot")), QStringList());
+    folders_.reset();
 }
 
 void tst_SaveNotes::roundTripsEveryByteValue()
@@ -134,12 +127,12 @@ void tst_SaveNotes::saveFailures()
 {
     QFETCH(QString, relativePath);
     QFETCH(QString, message);
-    QVERIFY(QDir(dir_->path()).mkdir("folder"));
-    QVERIFY(QFile::link("/dev/full", dir_->filePath("full")));
-    const QString path = dir_->filePath(relativePath);
+    QVERIFY(QDir(folders_->notes.path()).mkdir("folder"));
+    QVERIFY(QFile::link("/dev/full", folders_->notes.filePath("full")));
+    const QString path = folders_->notes.filePath(relativePath);
     QCOMPARE(errorOf([&] { saveSheet(path, "notes\r\n"); }), message.replace("%1", path));
-    QVERIFY(QFileInfo(dir_->filePath("folder")).isDir());
-    QVERIFY(QFileInfo(dir_->filePath("full")).isSymLink());
+    QVERIFY(QFileInfo(folders_->notes.filePath("folder")).isDir());
+    QVERIFY(QFileInfo(folders_->notes.filePath("full")).isSymLink());
 }
 
 void tst_SaveNotes::failedSaveKeepsOldFile()
@@ -152,7 +145,7 @@ void tst_SaveNotes::failedSaveKeepsOldFile()
                  "Stream write error");
     }
     QCOMPARE(readBytes(notesPath()), old);
-    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
+    QCOMPARE(filesIn(folders_->notes.path()), QStringList{"Mernot.dat"});
 }
 
 void tst_SaveNotes::refusesImmutableFile()
@@ -164,13 +157,13 @@ void tst_SaveNotes::refusesImmutableFile()
     setImmutable(notesPath(), false);
     QCOMPARE(error, "Cannot create file \"" + notesPath() + "\". Operation not permitted");
     QCOMPARE(readBytes(notesPath()), "kept\r\n");
-    QCOMPARE(filesIn(dir_->path()), QStringList{"Mernot.dat"});
+    QCOMPARE(filesIn(folders_->notes.path()), QStringList{"Mernot.dat"});
 }
 
 void tst_SaveNotes::writesInPlaceWhenFolderRefusesNewFiles()
 {
-    const QString folder = dir_->filePath("locked");
-    QVERIFY(QDir(dir_->path()).mkdir("locked"));
+    const QString folder = folders_->notes.filePath("locked");
+    QVERIFY(QDir(folders_->notes.path()).mkdir("locked"));
     const QString path = folder + "/Mernot.dat";
     QVERIFY(writeBytes(path, "old\r\n"));
     if (!setImmutable(folder, true))
@@ -194,45 +187,45 @@ void tst_SaveNotes::keepsPermissionBits()
 
 void tst_SaveNotes::keepsSymbolicLink()
 {
-    QVERIFY(QDir(dir_->path()).mkdir("real"));
-    const QString real = dir_->filePath("real/notes.txt");
+    QVERIFY(QDir(folders_->notes.path()).mkdir("real"));
+    const QString real = folders_->notes.filePath("real/notes.txt");
     QVERIFY(writeBytes(real, "old\r\n"));
     QVERIFY(QFile::link("real/notes.txt", notesPath()));
     saveSheet(notesPath(), "new\r\n");
     QVERIFY(QFileInfo(notesPath()).isSymLink());
     QCOMPARE(readBytes(real), "new\r\n");
-    QCOMPARE(filesIn(dir_->filePath("real")), QStringList{"notes.txt"});
+    QCOMPARE(filesIn(folders_->notes.filePath("real")), QStringList{"notes.txt"});
 }
 
 void tst_SaveNotes::savesThroughLinkToLongestName()
 {
     // The temporary file's name, made from the target's, must still be a name.
     const QString longest(255, u'n');
-    QVERIFY(writeBytes(dir_->filePath(longest), "old\r\n"));
+    QVERIFY(writeBytes(folders_->notes.filePath(longest), "old\r\n"));
     QVERIFY(QFile::link(longest, notesPath()));
     saveSheet(notesPath(), "new\r\n");
-    QCOMPARE(readBytes(dir_->filePath(longest)), "new\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", longest}));
+    QCOMPARE(readBytes(folders_->notes.filePath(longest)), "new\r\n");
+    QCOMPARE(filesIn(folders_->notes.path()), (QStringList{"Mernot.dat", longest}));
 }
 
 void tst_SaveNotes::removesStaleTemporaries()
 {
     // What a save killed half-way leaves behind.
-    QVERIFY(writeBytes(dir_->filePath(".Mernot.dat.tmp-99999-Zx8q0AbC3dEf"), "half"));
-    QVERIFY(writeBytes(dir_->filePath("other.txt"), "not ours"));
+    QVERIFY(writeBytes(folders_->notes.filePath(".Mernot.dat.tmp-99999-Zx8q0AbC3dEf"), "half"));
+    QVERIFY(writeBytes(folders_->notes.filePath("other.txt"), "not ours"));
     saveSheet(notesPath(), "new\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "other.txt"}));
+    QCOMPARE(filesIn(folders_->notes.path()), (QStringList{"Mernot.dat", "other.txt"}));
 }
 
 void tst_SaveNotes::usesWorkingFolderAtEachCall()
 {
-    QVERIFY(QDir(dir_->path()).mkdir("second"));
-    QVERIFY(QDir::setCurrent(dir_->path()));
+    QVERIFY(QDir(folders_->notes.path()).mkdir("second"));
+    QVERIFY(QDir::setCurrent(folders_->notes.path()));
     saveSheet(store::NoteFileName, "first\r\n");
-    QVERIFY(QDir::setCurrent(dir_->filePath("second")));
+    QVERIFY(QDir::setCurrent(folders_->notes.filePath("second")));
     saveSheet(store::NoteFileName, "second\r\n");
     QCOMPARE(readBytes(notesPath()), "first\r\n");
-    QCOMPARE(readBytes(dir_->filePath("second/Mernot.dat")), "second\r\n");
+    QCOMPARE(readBytes(folders_->notes.filePath("second/Mernot.dat")), "second\r\n");
 }
 
 void tst_SaveNotes::refusesLinkLoop_data()
@@ -246,26 +239,26 @@ void tst_SaveNotes::refusesLinkLoop()
 {
     QFETCH(bool, save);
     QVERIFY(QFile::link("loop", notesPath()));
-    QVERIFY(QFile::link("Mernot.dat", dir_->filePath("loop")));
+    QVERIFY(QFile::link("Mernot.dat", folders_->notes.filePath("loop")));
     const QString error = save ? errorOf([&] { saveSheet(notesPath(), "new\r\n"); })
                                : errorOf([&] { loadSheet(notesPath()); });
     QCOMPARE(error, "Invalid filename");
     QVERIFY(QFileInfo(notesPath()).isSymLink());
-    QVERIFY(QFileInfo(dir_->filePath("loop")).isSymLink());
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"loop", "Mernot.dat"}));
+    QVERIFY(QFileInfo(folders_->notes.filePath("loop")).isSymLink());
+    QCOMPARE(filesIn(folders_->notes.path()), (QStringList{"loop", "Mernot.dat"}));
 }
 
 void tst_SaveNotes::keepsHardLinks()
 {
     QVERIFY(writeBytes(notesPath(), "old\r\n"));
-    const QString other = dir_->filePath("other name");
+    const QString other = folders_->notes.filePath("other name");
     QVERIFY(::link(QFile::encodeName(notesPath()), QFile::encodeName(other)) == 0);
     saveSheet(notesPath(), "new, longer\r\n");
     QCOMPARE(readBytes(other), "new, longer\r\n");
     saveSheet(notesPath(), "short\r\n");
     QCOMPARE(readBytes(other), "short\r\n");
     QCOMPARE(readBytes(notesPath()), "short\r\n");
-    QCOMPARE(filesIn(dir_->path()), (QStringList{"Mernot.dat", "other name"}));
+    QCOMPARE(filesIn(folders_->notes.path()), (QStringList{"Mernot.dat", "other name"}));
 }
 
 QTEST_GUILESS_MAIN(tst_SaveNotes)

@@ -51,3 +51,19 @@ QByteArray numberedLines(int count)
         lines += "Line " + QByteArray::number(i).rightJustified(2, '0') + "\r\n";
     return lines;
 }
+
+NotesFolders::NotesFolders()
+{
+    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+}
+
+NotesFolders::~NotesFolders()
+{
+    // Out of the notes' folder, so that it can go.
+    QDir::setCurrent(QDir::tempPath());
+}
+
+QString NotesFolders::copyPath(int number) const
+{
+    return notesPath() + ".~" + QString::number(number) + "~";
+}

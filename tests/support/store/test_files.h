@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <string>
 
@@ -26,3 +27,18 @@ QStringList filesIn(const QString& folder);
 // "Line 01" CR LF "Line 02" CR LF ...: short lines, each different, none wrapping on the sheet,
 // so that every view of the sheet is found in one place only.
 QByteArray numberedLines(int count);
+
+// A store test's two folders, fresh for each test function: one for the notes, and the state
+// folder (XDG_STATE_HOME points at it while the object lives), so that what a save keeps
+// outside the notes' folder stays the test's own.
+struct NotesFolders {
+    NotesFolders();
+    ~NotesFolders();
+    bool isValid() const { return notes.isValid() && state.isValid(); }
+    QString notesPath() const { return notes.filePath("Mernot.dat"); }
+    // The numbered copy N beside the notes, "Mernot.dat.~N~".
+    QString copyPath(int number) const;
+
+    QTemporaryDir notes;
+    QTemporaryDir state;
+};
