@@ -321,16 +321,22 @@ void TMemo::putTopLineOnWholePixel()
 
 void TMemo::loadPiece()
 {
-    constexpr size_t PieceBytes = 64 * 1024; // some 6 ms of the sheet's work
+    // Some 6 ms of the sheet's work, which goes mostly by lines: 64 KB of lines of words, or
+    // fewer bytes where the lines are short (64 KB of two-letter lines took 60 to 85 ms, and
+    // a key pressed meanwhile waited for them).
+    constexpr size_t PieceBytes = 64 * 1024;
+    constexpr size_t PieceLines = 2048;
     if (!loadPending())
         return;
     // Whole lines: a piece starts after a line break, or at the first line.
+    const std::string_view waiting = std::string_view(pending_).substr(0, pendingEnd_);
     size_t start = 0;
     if (pendingEnd_ > PieceBytes) {
-        const size_t lastBreak = pending_.rfind(store::LF, pendingEnd_ - PieceBytes - 1);
-        start = lastBreak == std::string::npos ? 0 : lastBreak + 1;
+        const size_t lastBreak = waiting.rfind(store::LF, pendingEnd_ - PieceBytes - 1);
+        start = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
     }
-    putInAbove(std::string_view(pending_).substr(start, pendingEnd_ - start));
+    start += store::startOfLastLines(waiting.substr(start), PieceLines);
+    putInAbove(waiting.substr(start));
     pendingEnd_ = start;
     if (pendingEnd_ == 0)
         pending_ = std::string();

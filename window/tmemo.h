@@ -35,7 +35,8 @@ public:
     void setLoadedLines(std::string lines);
     // Whether lines of the load are still waiting to go in.
     bool loadPending() const { return pendingEnd_ > 0; }
-    // Puts the last of the waiting lines, some 64 KB of them, in before the sheet's text.
+    // Puts the last of the waiting lines, up to some 64 KB or 2048 of them, in before the
+    // sheet's text.
     void loadPiece();
     // Puts every waiting line in before the sheet's text.
     void finishLoad();
