@@ -66,6 +66,7 @@ private slots:
     void terminationDuringLongPasteKeepsTextBefore();
     void windowManagerCannotMoveWindow();
     void waylandThatFailsFallsBackToX11();
+    void talksToTheServerOverOneConnection();
 
 private:
     std::unique_ptr<XServer> server_;

@@ -2,12 +2,13 @@
 
 #include "tests/e2e/e2e_support.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 
-// The window as the desktop meets it: a window manager that offers no way to move it, and a
-// Wayland platform that cannot start.
+// The window as the desktop meets it: a window manager that offers no way to move it, a
+// Wayland platform that cannot start, and a server that resets when its last client leaves.
 
 namespace {
 
@@ -67,4 +68,39 @@ void tst_E2e::waylandThatFailsFallsBackToX11()
     QVERIFY2(!openWithNotes(pad, folder, numberedLines(5)).isNull(), qPrintable(pad.report()));
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+}
+
+// The program reaches the X server through the toolkit's connection alone, and opens none
+// before it: a server started for one program (xinit, a kiosk session) resets when its last
+// client leaves, and a connection opened and closed first would leave the window waiting for
+// that reset. Counted from the system calls, since a connection already closed leaves nothing
+// in the server or in the process to find.
+void tst_E2e::talksToTheServerOverOneConnection()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QTemporaryDir traceFolder;
+    QVERIFY(traceFolder.isValid());
+    const QString trace = traceFolder.filePath(u"connections"_s);
+    // With -D the tracer runs apart and the program keeps the process id it starts with,
+    // which its window names.
+    MernotProcess pad(*server_, u"strace"_s, folder.path());
+    pad.setArguments(
+        {u"-D"_s, u"-f"_s, u"-q"_s, u"-e"_s, u"trace=connect"_s, u"-o"_s, trace, executable_});
+    QVERIFY2(!openWithNotes(pad, folder, numberedLines(5)).isNull(), qPrintable(pad.report()));
+    const QByteArray exited = QByteArray::number(pad.processId()) + " +++ exited with 0 +++";
+    QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
+    QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+
+    QByteArray calls;
+    const auto traced = [&] {
+        QFile log(trace);
+        calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        return calls.contains(exited); // the tracer has written all it saw
+    };
+    QTRY_VERIFY2(traced(), calls.constData());
+    qsizetype connections = 0;
+    for (const QByteArray& call : calls.split('\n'))
+        connections += call.contains(".X11-unix/X") && call.endsWith(") = 0");
+    QVERIFY2(connections == 1, calls.constData());
 }
