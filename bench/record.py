@@ -119,6 +119,13 @@ METHOD = """\
   its million lines and shows its box before the window. `time_to_window --any-size` times
   the fork to the box's first paint; the peak RSS while it shows is held to the one of the
   million short lines loaded whole and shown (the "1000000 lines" start).
+- The only client of a fresh X server: each run starts an Xvfb of its own that resets when
+  its last client leaves, as one that xinit starts (`scripts/xvfb.sh --resets`), and times
+  the program with 10 KB of notes to its first paint. With another client: the timing tool
+  connects first, as before every other start. As the only client: `time_to_window
+  --join-late` connects once the kernel lists a connection to the server's socket, the
+  program's, before its window exists. The two alternate; a connection the program opened
+  and closed before its own would reset the server and show here (about 2 ×).
 - Sparse notes: `bench/store_throughput --sparse` makes a `Mernot.dat` of 2 GiB that is all
   hole but its last line, then loads it (the load stops at its limit) and saves it with a
   line added, as a window does: the save keeps the file as a numbered copy first, a hard

@@ -16,6 +16,9 @@ SPARSE_BYTES = 2 << 30  # a sparse notes file, all hole but its last line
 # Notes of 12 M short lines, which the load cuts at its million lines with a box.
 CUT_LOAD_BYTES = 48 << 20
 CUT_LOAD_BOX_MS = 1000
+# The program as the only client of a fresh X server, against the same server with another
+# client connected first: as fast, within the spread of runs.
+SOLE_CLIENT_RATIO = 1.1
 MB = 1 << 20
 # Travel of the sheet's top in one auto-scroll run: from its home 12 to where it is parked.
 SHEET_TRAVEL = 12 - (-1224)
@@ -166,6 +169,21 @@ def cut_load_rows(figures, start_up):
         Row(f"peak RSS while that box shows, {label}", figures["rss"], "MB",
             f"{whole_mb:.1f} MB (a million lines shown)", f"{rss_ratio:.2f} ×", "≤ 1.0 ×",
             rss_ratio <= 1.0),
+    ]
+
+
+def sole_client_rows(figures):
+    """The program with 10 KB of notes on a fresh X server that resets when its last client
+    leaves: as its only client, and with another client connected first."""
+    sole = median(figures["sole"])
+    shared = median(figures["shared"])
+    ratio = sole / shared
+    return [
+        Row("time to first paint, 10 KB of notes, on a fresh X server with another client",
+            figures["shared"], "ms"),
+        Row("time to first paint, 10 KB of notes, as the only client of a fresh X server",
+            figures["sole"], "ms", f"{shared:.1f} ms (with another client)", f"{ratio:.2f} ×",
+            f"≤ {SOLE_CLIENT_RATIO} ×", ratio <= SOLE_CLIENT_RATIO),
     ]
 
 

@@ -18,8 +18,8 @@ from pathlib import Path
 from record import loadavg, machine_lines, write_markdown
 from report import (COUNTED_SIZES, CUT_LOAD_BYTES, FLOOR_SIZES, LONG_LINE_BYTES, LONG_LINES,
                     NOTES_SIZES, SPARSE_BYTES, STORE_BYTES, cut_load_rows, idle_rows,
-                    instruction_rows, scroll_rows, sparse_rows, start_up_rows, store_rows,
-                    text_table)
+                    instruction_rows, scroll_rows, sole_client_rows, sparse_rows, start_up_rows,
+                    store_rows, text_table)
 
 
 # The sheet's viewport, whose pixels decide when the window first shows the notes as they
@@ -46,6 +46,29 @@ HOLD_AFTER_MAP = 0.5  # seconds a window stays up after its first paint, before 
 CLOCK_TICKS = os.sysconf("SC_CLK_TCK")
 
 
+class FreshXServer:
+    """An X server of its own (scripts/xvfb.sh --resets) that, as one that xinit starts,
+    resets whenever its last client leaves. Entered, it gives its display name once it takes
+    clients; left, it ends."""
+
+    SCRIPT = Path(__file__).resolve().parent.parent / "scripts" / "xvfb.sh"
+
+    def __enter__(self):
+        self.server = subprocess.Popen(["bash", str(self.SCRIPT), "1280x1024", "--resets"],
+                                       stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                       text=True)
+        display = self.server.stdout.readline().strip()
+        if not display:
+            self.server.kill()
+            sys.exit("bench: a fresh Xvfb did not start")
+        return f":{display}"
+
+    def __exit__(self, *exception):
+        self.server.terminate()
+        self.server.wait()
+        self.server.stdout.close()
+
+
 @dataclass
 class Running:
     process: subprocess.Popen
@@ -68,14 +91,18 @@ class Suite:
 
     # --- starting and ending programs -------------------------------------------------------
 
-    def launch(self, command, folder, settled=(), any_window=False):
+    def launch(self, command, folder, settled=(), any_window=False, join_late=False,
+               environment=None):
         """Starts command in folder and returns once its window is mapped and painted (with
         any_window, its first window of any size). settled: time_to_window's options for the
-        time to the settled picture."""
+        time to the settled picture. join_late: time_to_window connects to the X server only
+        after the program. environment: variables to change."""
         which = ["--any-size"] if any_window else []
+        which += ["--join-late"] if join_late else []
         process = subprocess.Popen(
             [str(self.tools / "time_to_window"), "-C", str(folder), *which, *settled, *command],
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, text=True)
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.log, text=True,
+            env={**os.environ, **(environment or {})})
         words = process.stdout.readline().split()
         if len(words) != 5 or words[0] != "map":
             process.wait()
@@ -196,6 +223,24 @@ class Suite:
                 figures["paint"].append(running.paint_ms)
                 figures["rss"].append(rss)
         (folder / "Mernot.dat").unlink()  # made again by the next run: no need to keep 48 MB
+        return figures
+
+    def measure_sole_client(self):
+        """Time to the first paint with 10 KB of notes on a fresh X server that, as under
+        xinit, resets when its last client leaves: with the timing tool connected first, and
+        with the program as the server's only client (the tool joins once it has connected),
+        alternating, a new server each run."""
+        folder = self.data / "notes-10KB"
+        figures = {"shared": [], "sole": []}
+        for round_number in range(self.rounds + 1):  # the first warms the caches
+            for way in ("shared", "sole"):
+                with FreshXServer() as display:
+                    running = self.launch([str(self.program)], folder, join_late=way == "sole",
+                                          environment={"DISPLAY": display})
+                    time.sleep(HOLD_AFTER_MAP)
+                    self.finish(running)
+                if round_number > 0:
+                    figures[way].append(running.paint_ms)
         return figures
 
     def measure_instructions(self):
@@ -391,6 +436,8 @@ def main():
     start_up = suite.measure_start_up()
     print("bench: cut load", file=sys.stderr)
     cut_load = suite.measure_cut_load()
+    print("bench: the only client of a fresh X server", file=sys.stderr)
+    sole_client = suite.measure_sole_client()
     print("bench: instructions", file=sys.stderr)
     counts = suite.measure_instructions()
     print("bench: store", file=sys.stderr)
@@ -405,6 +452,7 @@ def main():
     scroll, to_bottom = suite.measure_scroll(notes)
 
     rows = start_up_rows(start_up) + cut_load_rows(cut_load, start_up)
+    rows += sole_client_rows(sole_client)
     rows += instruction_rows(counts) + store_rows(seconds)
     rows += sparse_rows(sparse)
     rows += idle_rows(idle, idle_floor)

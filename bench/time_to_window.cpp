@@ -1,13 +1,17 @@
 // Times a program from fork to the map of its 120 x 104 window on the X server, and to the
 // first drawing into that window.
 //
-//   time_to_window [-C folder] [--any-size | --settled x,y,w,h [--key keysym | --type]]
+//   time_to_window [-C folder] [--join-late]
+//                  [--any-size | --settled x,y,w,h [--key keysym | --type]]
 //                  program [argument...]
 //
 // Starts the program in folder and prints "map <ms> <paint ms> <window id> <pid>" once its
 // window is mapped and drawn into (paint -1 when nothing is drawn within 60 s of the map).
 // With --any-size the window is the program's first of any size: a message box shown before
 // the note window, for one.
+// With --join-late this tool connects to the X server only once the program has: started on
+// a server with no clients, the program is then its only client while it connects, as under
+// xinit, where a server that loses its last client resets.
 // With --settled it then waits until the program has settled (its main thread has used
 // almost no CPU and it has drawn nothing for 150 ms) and prints "settled <ms>": when the
 // window first showed the area x,y,w,h as it is then (-1 when never). With --key it sends
@@ -28,6 +32,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -37,6 +42,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -51,6 +57,7 @@ struct Options {
     KeySym key = NoSymbol;
     bool type = false;
     bool anySize = false;
+    bool joinLate = false;
     char** argv = nullptr;
 };
 
@@ -91,6 +98,43 @@ bool isRunning(pid_t pid)
            info.si_pid == 0;
 }
 
+// The socket paths of the X server that DISPLAY names on this machine, abstract and not.
+std::pair<std::string, std::string> serverSocketPaths()
+{
+    const char* display = std::getenv("DISPLAY");
+    const char* colon = display == nullptr ? nullptr : std::strchr(display, ':');
+    const std::string number =
+        colon == nullptr ? "0" : std::string(colon + 1, std::strcspn(colon + 1, "."));
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    return {"@" + path, path};
+}
+
+// Waits until some process is connected to the X server that DISPLAY names: the kernel lists
+// the server's end of each connection under the server's socket path, in the connected state.
+// False once the program has ended or at the deadline.
+bool waitForServerClient(pid_t pid, WindowWaiter::Deadline deadline)
+{
+    const auto [abstractPath, path] = serverSocketPaths();
+    while (WindowWaiter::Clock::now() < deadline && isRunning(pid)) {
+        std::FILE* sockets = std::fopen("/proc/net/unix", "r");
+        char line[512];
+        while (sockets != nullptr && std::fgets(line, sizeof line, sockets) != nullptr) {
+            unsigned state = 0;
+            char socketPath[256] = "";
+            // Num RefCount Protocol Flags Type St Inode Path
+            if (std::sscanf(line, "%*s %*s %*s %*s %*s %x %*s %255s", &state, socketPath) == 2 &&
+                state == 3 && (socketPath == abstractPath || socketPath == path)) {
+                std::fclose(sockets);
+                return true;
+            }
+        }
+        if (sockets != nullptr)
+            std::fclose(sockets);
+        usleep(200);
+    }
+    return false;
+}
+
 void waitForEndOfInput()
 {
     char buffer[256];
@@ -128,7 +172,9 @@ int timeProgram(const Options& options)
 {
     const char* folder = options.folder;
     char** argv = options.argv;
-    WindowWaiter waiter;
+    std::optional<WindowWaiter> joined;
+    if (!options.joinLate)
+        joined.emplace();
     const auto start = WindowWaiter::Clock::now();
     const pid_t pid = fork();
     if (pid < 0) {
@@ -137,6 +183,16 @@ int timeProgram(const Options& options)
     }
     if (pid == 0)
         execProgram(folder, argv);
+    if (options.joinLate) {
+        // The window comes tens of milliseconds after the connection, its drawings after it.
+        if (!waitForServerClient(pid, start + GiveUpAfter)) {
+            std::fprintf(stderr, "time_to_window: %s never connected to the X server\n", argv[0]);
+            endProgram(pid);
+            return 1;
+        }
+        joined.emplace();
+    }
+    WindowWaiter& waiter = *joined;
 
     const int width = options.anySize ? 0 : WindowWidth;
     const int height = options.anySize ? 0 : WindowHeight;
@@ -188,6 +244,10 @@ int main(int argc, char** argv)
             options.anySize = true;
             continue;
         }
+        if (option == "--join-late") {
+            options.joinLate = true;
+            continue;
+        }
         if (first + 1 >= argc)
             break;
         WindowWaiter::Area area{};
@@ -204,8 +264,8 @@ int main(int argc, char** argv)
     }
     if (first >= argc || ((options.key != NoSymbol || options.type) && !options.settled) ||
         (options.anySize && options.settled)) {
-        std::fprintf(stderr, "usage: time_to_window [-C folder] [--any-size | --settled x,y,w,h "
-                             "[--key keysym | --type]] program [argument...]\n");
+        std::fprintf(stderr, "usage: time_to_window [-C folder] [--join-late] [--any-size | "
+                             "--settled x,y,w,h [--key keysym | --type]] program [argument...]\n");
         return 2;
     }
     options.argv = argv + first;

@@ -4,19 +4,23 @@
 #
 # Run, as scripts/xvfb.sh WIDTHxHEIGHT, it becomes Xvfb (keeping its process id, so the
 # caller can end it) with one screen of that size on a display nobody uses, and prints the
-# display's number on standard output once the server takes clients.
+# display's number on standard output once the server takes clients. With --resets after
+# the size, the server resets whenever its last client leaves, as one that xinit starts
+# does: the benchmarks time the program as such a server's only client.
 #
 # Sourced, it offers the helpers below to scripts that run Mernot in such a server.
 
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
-    if [ $# -ne 1 ]; then
-        echo "usage: $0 WIDTHxHEIGHT" >&2
+    if [ $# -lt 1 ] || [ $# -gt 2 ] || { [ $# -eq 2 ] && [ "$2" != --resets ]; }; then
+        echo "usage: $0 WIDTHxHEIGHT [--resets]" >&2
         exit 2
     fi
     # Xvfb picks a free display itself and writes its number once it is ready, so parallel
     # runs never race for a number. It must not reset when its last client leaves: a program
     # started next could meet the server in the middle of that reset and fail to connect.
-    exec Xvfb -displayfd 1 -screen 0 "${1}x24" -nolisten tcp -noreset
+    reset=(-noreset)
+    [ $# -eq 2 ] && reset=()
+    exec Xvfb -displayfd 1 -screen 0 "${1}x24" -nolisten tcp "${reset[@]}"
 fi
 
 MERNOT_XVFB_SCRIPT="$(realpath "${BASH_SOURCE[0]}")"
