@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QMessageLogContext>
 #include <QRegularExpression>
 #include <QTranslator>
@@ -92,6 +93,7 @@ PlatformStart::PlatformStart()
 {
     watching = this;
     previous_ = qInstallMessageHandler(handleMessage);
+    previousFilter_ = QLoggingCategory::installFilter(hearPlatformWarnings);
 }
 
 PlatformStart::~PlatformStart()
@@ -104,13 +106,32 @@ void PlatformStart::finish()
     if (!watching_)
         return;
     watching_ = false;
+    QLoggingCategory::installFilter(previousFilter_); // the user's rules again, for every category
     qInstallMessageHandler(previous_);
     watching = nullptr;
     for (const HeldReport& report : std::as_const(held_)) {
+        if (silenced_.contains(report.category))
+            continue;
         const QMessageLogContext context(nullptr, 0, nullptr, report.category.constData());
         pass(report.type, context, report.message);
     }
     held_.clear();
+}
+
+void PlatformStart::hearPlatformWarnings(QLoggingCategory* category)
+{
+    PlatformStart* self = watching;
+    if (self == nullptr)
+        return;
+    self->previousFilter_(category); // the rules of QT_LOGGING_RULES and the logging files
+    if (!isPlatformReport(category->categoryName()))
+        return;
+    // Switched off, the platform's warnings would still end the start, only without saying
+    // why: the toolkit's last words would be the fatal report about reinstalling the program.
+    // They are heard here all the same, and not passed on.
+    if (!category->isWarningEnabled())
+        self->silenced_.insert(QByteArray(category->categoryName()));
+    category->setEnabled(QtWarningMsg, true);
 }
 
 QString PlatformStart::reasonIn(const QString& category, const QString& message)

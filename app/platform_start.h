@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QList>
+#include <QLoggingCategory>
+#include <QSet>
 #include <QString>
 #include <QtGlobal>
 
@@ -57,8 +59,9 @@ void startLoadingFontConfiguration();
 // reinstalling the program (SIGABRT, status 134). This watches that start: the platforms' own
 // reports of why they failed (no Wayland plugin, a Wayland or X display that does not answer)
 // become "mernot: ..." lines on standard error, and the fatal report ends the process with
-// status 1, as any other missing display does. Reports that are not about the platform pass
-// on as usual; those about it are held, and passed on once the start succeeds.
+// status 1, as any other missing display does, also where the user's logging rules switch
+// the platform's warnings off. Reports that are not about the platform pass on as usual;
+// those about it are held, and passed on once the start succeeds, unless switched off.
 class PlatformStart {
 public:
     // Starts watching; before the application object is made. One at a time.
@@ -79,6 +82,8 @@ public:
 private:
     static void handleMessage(QtMsgType type, const QMessageLogContext& context,
                               const QString& message);
+    // Keeps the platform's warnings on, even where the user's logging rules switch them off.
+    static void hearPlatformWarnings(QLoggingCategory* category);
     void pass(QtMsgType type, const QMessageLogContext& context, const QString& message) const;
 
     struct HeldReport {
@@ -88,6 +93,8 @@ private:
     };
 
     QtMessageHandler previous_ = nullptr;
+    QLoggingCategory::CategoryFilter previousFilter_ = nullptr;
+    QSet<QByteArray> silenced_; // platform categories the user's rules switch warnings off in
     QList<HeldReport> held_;
     QStringList reasons_;
     bool watching_ = true;

@@ -165,6 +165,24 @@ void tst_CommandLine::answersBeforeTheToolkitStarts_data()
     QTest::newRow("a platform the toolkit lacks")
         << QStringList{} << QStringList{"QT_QPA_PLATFORM=mernot-none"} << 1 << QString()
         << "mernot: the toolkit has no platform named \"mernot-none\"\n";
+
+    // The same with the toolkit's warnings switched off, which are how it says why.
+    const QString allOff = QStringLiteral("QT_LOGGING_RULES=*=false");
+    QTest::newRow("DISPLAY served by nobody, every report off")
+        << QStringList{} << QStringList{"DISPLAY=" + DeadDisplay, allOff} << 1 << QString()
+        << CannotOpenDeadDisplay;
+    QTest::newRow("-display served by nobody, the platform's warnings off")
+        << QStringList{"-display", DeadDisplay}
+        << QStringList{"QT_LOGGING_RULES=qt.qpa.*.warning=false"} << 1 << QString()
+        << CannotOpenDeadDisplay;
+    QTest::newRow("Wayland chosen, then X11, every report off")
+        << QStringList{}
+        << QStringList{"QT_QPA_PLATFORM=wayland", "WAYLAND_DISPLAY=mernot-none",
+                       "DISPLAY=" + DeadDisplay, allOff}
+        << 1 << QString() << WaylandFails + CannotOpenDeadDisplay;
+    QTest::newRow("a platform the toolkit lacks, every report off")
+        << QStringList{} << QStringList{"QT_QPA_PLATFORM=mernot-none", allOff} << 1 << QString()
+        << "mernot: the toolkit has no platform named \"mernot-none\"\n";
 }
 
 void tst_CommandLine::answersBeforeTheToolkitStarts()

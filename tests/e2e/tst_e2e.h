@@ -65,6 +65,7 @@ private slots:
     void twoWindowsEndedTogetherKeepBothTexts();
     void terminationDuringLongPasteKeepsTextBefore();
     void windowManagerCannotMoveWindow();
+    void waylandThatFailsFallsBackToX11_data();
     void waylandThatFailsFallsBackToX11();
     void talksToTheServerOverOneConnection();
 

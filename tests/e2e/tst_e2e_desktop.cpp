@@ -56,18 +56,32 @@ void tst_E2e::windowManagerCannotMoveWindow()
     QVERIFY2(!actions->contains("_NET_WM_ACTION_RESIZE"), actions->constData());
 }
 
+void tst_E2e::waylandThatFailsFallsBackToX11_data()
+{
+    QTest::addColumn<QString>("loggingRules");
+    QTest::addColumn<bool>("toolkitReports");
+
+    QTest::newRow("the toolkit's reports on") << QString() << true;
+    QTest::newRow("the platform's warnings off") << u"qt.qpa.*.warning=false"_s << false;
+}
+
 // With Wayland chosen but not to be had (no plugin, or no server under that name), the program
-// goes to the X server it also has.
+// goes to the X server it also has. The toolkit's report of the failed platform comes once the
+// window is on its way, unless the user's logging rules switch it off.
 void tst_E2e::waylandThatFailsFallsBackToX11()
 {
+    QFETCH(QString, loggingRules);
+    QFETCH(bool, toolkitReports);
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     MernotProcess pad(*server_, executable_, folder.path());
     pad.setEnvironment(u"QT_QPA_PLATFORM"_s, u"wayland"_s);
     pad.setEnvironment(u"WAYLAND_DISPLAY"_s, u"mernot-none"_s);
+    pad.setEnvironment(u"QT_LOGGING_RULES"_s, loggingRules);
     QVERIFY2(!openWithNotes(pad, folder, numberedLines(5)).isNull(), qPrintable(pad.report()));
     QVERIFY2(pad.click(CloseButton), qPrintable(pad.report()));
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
+    QVERIFY2(pad.output().contains("qt.qpa.plugin: ") == toolkitReports, qPrintable(pad.report()));
 }
 
 // The program reaches the X server through the toolkit's connection alone, and opens none
