@@ -5,7 +5,6 @@
 
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <sys/stat.h>
@@ -56,18 +55,15 @@ private slots:
     void sparseFileCopiedAsItIs();
 
 private:
-    QString notesPath() const { return dir_->filePath("Mernot.dat"); }
-    QString copyPath(int number) const
-    {
-        return notesPath() + ".~" + QString::number(number) + "~";
-    }
-    std::unique_ptr<QTemporaryDir> dir_;
+    QString notesPath() const { return folders_->notesPath(); }
+    QString copyPath(int number) const { return folders_->copyPath(number); }
+    std::unique_ptr<NotesFolders> folders_;
 };
 
 void tst_NotesSessions::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid());
+    folders_ = std::make_unique<NotesFolders>();
+    QVERIFY(folders_->isValid());
 }
 
 void tst_NotesSessions::threeSessionsOverCutLoad()
@@ -93,7 +89,7 @@ void tst_NotesSessions::threeSessionsOverCutLoad()
         const std::string file = readString(notesPath());
         QVERIFY2(file == before, qPrintable(describeDifference(file, before)));
     }
-    QCOMPARE(entriesIn(dir_->path()),
+    QCOMPARE(entriesIn(folders_->notes.path()),
              (QStringList{"Mernot.dat", "Mernot.dat.~1~", "Mernot.dat.~2~", "Mernot.dat.~3~"}));
 }
 
@@ -128,8 +124,6 @@ void tst_NotesSessions::twoWindowsOnCutFile()
 // through FUSE), as strace makes of any: the copy still goes beside the notes, not home.
 void tst_NotesSessions::copyBesideWithoutHardLinks()
 {
-    QTemporaryDir state;
-    QVERIFY(state.isValid());
     QVERIFY(writeBytes(notesPath(), "loaded\r\n"));
     const QStringList shim{"strace",
                            "-f",
@@ -140,9 +134,7 @@ void tst_NotesSessions::copyBesideWithoutHardLinks()
                            "inject=link,linkat:error=EPERM",
                            "-e",
                            "inject=renameat2:error=EINVAL"};
-    qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
     NotesDriver window(shim, {}, {"session", notesPath(), "added", "wait"});
-    qunsetenv("XDG_STATE_HOME");
     QVERIFY(window.waitForLine("loading"));
     QVERIFY(window.waitForLine("loaded"));
     QVERIFY(writeBytes(notesPath(), "written meanwhile\r\n"));
@@ -154,8 +146,8 @@ void tst_NotesSessions::copyBesideWithoutHardLinks()
              notesPath() + " held text this window did not show: kept it as " + copyPath(1) + "\n");
     QCOMPARE(readString(notesPath()), std::string("loaded\r\nadded\r\n"));
     QCOMPARE(readString(copyPath(1)), std::string("written meanwhile\r\n"));
-    QCOMPARE(entriesIn(dir_->path()), (QStringList{"Mernot.dat", "Mernot.dat.~1~"}));
-    QCOMPARE(entriesIn(state.path()), QStringList());
+    QCOMPARE(entriesIn(folders_->notes.path()), (QStringList{"Mernot.dat", "Mernot.dat.~1~"}));
+    QCOMPARE(entriesIn(folders_->state.path()), QStringList());
 }
 
 void tst_NotesSessions::sparseFileCopiedAsItIs_data()
