@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 // The window as the desktop meets it: a window manager that offers no way to move it, a
@@ -110,7 +112,11 @@ void tst_E2e::talksToTheServerOverOneConnection()
     const auto traced = [&] {
         QFile log(trace);
         calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
-        return calls.contains(exited); // the tracer has written all it saw
+        // The tracer has written all it saw. It pads process ids to five places, so the
+        // spaces after one depend on its length.
+        const QList<QByteArray> lines = calls.split('\n');
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QByteArray& line) { return line.simplified() == exited; });
     };
     QTRY_VERIFY2(traced(), calls.constData());
     qsizetype connections = 0;
