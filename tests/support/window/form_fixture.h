@@ -7,11 +7,13 @@
 #include "window/note_window_state.h"
 #include "window/tform1.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -98,6 +100,8 @@ template <typename Application, typename TestClass> int runOffscreenTest(int arg
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     Application application(argc, argv);
+    // A blinking caret would make two pictures of one state differ by when each was taken.
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
     installPictureButtonAccessibility();
     TestClass test;
     return QTest::qExec(&test, argc, argv);
