@@ -109,18 +109,19 @@ void tst_E2e::talksToTheServerOverOneConnection()
     QVERIFY2(pad.waitForExit() && pad.exitedWith(0), qPrintable(pad.report()));
 
     QByteArray calls;
+    QList<QByteArray> lines;
     const auto traced = [&] {
         QFile log(trace);
         calls = log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+        lines = calls.split('\n');
         // The tracer has written all it saw. It pads process ids to five places, so the
         // spaces after one depend on its length.
-        const QList<QByteArray> lines = calls.split('\n');
         return std::any_of(lines.begin(), lines.end(),
                            [&](const QByteArray& line) { return line.simplified() == exited; });
     };
     QTRY_VERIFY2(traced(), calls.constData());
-    qsizetype connections = 0;
-    for (const QByteArray& call : calls.split('\n'))
-        connections += call.contains(".X11-unix/X") && call.endsWith(") = 0");
+    const auto connections = std::count_if(lines.begin(), lines.end(), [](const QByteArray& call) {
+        return call.contains(".X11-unix/X") && call.endsWith(") = 0");
+    });
     QVERIFY2(connections == 1, calls.constData());
 }
